@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What decides where the library lies, gathered from the process so that the
+// rules below can be tried with any inputs.
+struct LocationInputs {
+  std::vector<std::string> arguments;          // the program's own path first
+  std::optional<std::string> dataDirVariable;  // PARLINO_DATA_DIR
+  std::optional<std::string> xdgDataHome;      // XDG_DATA_HOME (Linux)
+  std::optional<std::string> home;             // HOME, else the password database
+  std::string workingDirectory;
+};
+
+// The process's arguments, environment and working directory, read now.
+LocationInputs currentLocationInputs();
+
+// The path of library.sqlite: "--data-dir DIR" on the command line, else
+// $PARLINO_DATA_DIR, else ParlinoNative/library.sqlite in the per-user data
+// directory.
+std::string libraryPath(const LocationInputs& inputs);
+std::string libraryPath();
+
+// The per-user directory the default location lies in: on macOS
+// ~/Library/Application Support, elsewhere $XDG_DATA_HOME or ~/.local/share.
+std::optional<std::string> userDataDirectory(const LocationInputs& inputs);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Reads lines from a descriptor: each line without its LF (or CR LF); a last
+// line without LF is still returned. No limit on a line's length.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line, or nothing once the input has ended or cannot be read.
+  std::optional<std::string> next();
+
+ private:
+  int fd_;
+  std::string buffer_;
+  size_t start_ = 0;  // where the unread part of buffer_ begins
+  bool ended_ = false;
+};

@@ -1,0 +1,49 @@
+#include "server/message.h"
+
+#include <nlohmann/json.hpp>
+
+#include "library/utf8.h"
+#include "server/dispatch.h"
+#include "server/response.h"
+
+bool withinNestingLimit(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+void handleLine(std::string_view line) {
+  if (line.empty()) return;
+  nlohmann::json message;
+  // The depth is checked before parsing, so no deep value ever reaches the
+  // recursive writer; anything the reader throws is a parse error too.
+  try {
+    const std::string text = sanitizeUtf8(line);
+    if (withinNestingLimit(text)) message = nlohmann::json::parse(text);
+  } catch (...) {
+    message = nullptr;
+  }
+  if (message.is_object()) {
+    handle(message);
+  } else {
+    fail(nullptr, kParseError, "Parse error");
+  }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+// Writes one message to standard output as compact JSON and one line feed,
+// straight to the descriptor. A message that cannot be serialized is dropped.
+void send(const nlohmann::json& message);
+
+// The JSON-RPC success and error envelopes.
+void reply(const nlohmann::json& id, nlohmann::json result);
+void fail(const nlohmann::json& id, int64_t code, std::string_view message);
+
+// Writes "parlino-mcp: {message}" and a line feed to standard error.
+void log(std::string_view message);
+
+// Compact UTF-8 JSON with plain slashes; throws for a value that cannot be
+// written (text that is not UTF-8).
+std::string serialize(const nlohmann::json& message);
+
+inline constexpr int64_t kParseError = -32700;
+inline constexpr int64_t kMethodNotFound = -32601;

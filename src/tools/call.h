@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "library/library.h"
+
+// Runs one tool on the open library and returns the text the assistant reads.
+// Bad arguments and unknown names throw MCPError::invalidParams; library
+// failures pass through as MCPError::library.
+std::string callTool(const std::string& name, const nlohmann::json& arguments, Library& library);

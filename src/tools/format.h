@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+
+// Prints a creation time as YYYY-MM-DDTHH:MM:SSZ in UTC. The fraction of a
+// second is dropped toward the past; NaN prints as the epoch, and anything
+// outside years 1 to 9999 (infinities too) as the nearer end of that range.
+struct IsoFormatter {
+  std::string operator()(double secondsSince1970) const;
+};
+
+// The one date formatter of the process.
+inline constexpr IsoFormatter isoFormatter{};
+
+// Renders dictations as the text the assistant reads: per record a header line
+// "[time · app · id ID]" and the text, records separated by an empty line.
+std::string format(const std::vector<Library::Dictation>& dictations);

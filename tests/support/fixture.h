@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The text of a file under tests/fixtures/.
+std::string fixtureText(const std::string& name);
+
+// Runs SQL on the database at `path` (creating it), failing the test on error.
+void runSql(const std::string& path, const std::string& sql);
+
+// Creates `directory`/library.sqlite from fixture SQL files, in order, and
+// returns its path. "schema.sql" is the desktop app's schema (WAL journal,
+// FTS5 table kept in sync by triggers); "dictations.sql" the usual rows.
+std::string buildLibrary(const std::string& directory, const std::vector<std::string>& sqlFiles = {
+                                                           "schema.sql", "dictations.sql"});
+
+// The bytes of a file.
+std::string fileBytes(const std::string& path);

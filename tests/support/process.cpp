@@ -1,0 +1,171 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+void closePair(int pipe[2]) {
+  close(pipe[0]);
+  close(pipe[1]);
+}
+
+}  // namespace
+
+ServerRun runServer(const std::string& input, const RunOptions& options) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+
+  std::vector<std::string> argv = {PARLINO_MCP_BINARY};
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    closePair(in);
+    closePair(out);
+    closePair(err);
+    for (const auto& [name, value] : options.environment) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+      _exit(126);
+    }
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execve(args[0], args.data(), environ);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // Writing and reading interleave, so a large input never deadlocks against
+  // a full output pipe.
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  signal(SIGPIPE, SIG_IGN);
+
+  ServerRun run;
+  size_t written = 0;
+  bool inputOpen = true;
+  if (input.empty()) {
+    close(in[1]);
+    inputOpen = false;
+  }
+  bool outOpen = true, errOpen = true;
+  std::array<char, 65536> buffer;
+  while (outOpen || errOpen) {
+    std::vector<pollfd> fds;
+    if (outOpen) fds.push_back({out[0], POLLIN, 0});
+    if (errOpen) fds.push_back({err[0], POLLIN, 0});
+    if (inputOpen) fds.push_back({in[1], POLLOUT, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (const auto& p : fds) {
+      if (p.revents == 0) continue;
+      if (p.fd == in[1]) {
+        const ssize_t n = write(in[1], input.data() + written, input.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        if (n < 0 && errno != EAGAIN) written = input.size();
+        if (written == input.size()) {
+          close(in[1]);
+          inputOpen = false;
+        }
+        continue;
+      }
+      const ssize_t n = read(p.fd, buffer.data(), buffer.size());
+      if (n <= 0) {
+        close(p.fd);
+        (p.fd == out[0] ? outOpen : errOpen) = false;
+      } else {
+        (p.fd == out[0] ? run.out : run.err).append(buffer.data(), static_cast<size_t>(n));
+      }
+    }
+  }
+  if (inputOpen) close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+ServerRun runServerOn(const std::string& dataDirectory, const std::string& input) {
+  RunOptions options;
+  options.environment["PARLINO_DATA_DIR"] = dataDirectory;
+  return runServer(input, options);
+}
+
+std::vector<std::string> outputLines(const std::string& out) {
+  std::vector<std::string> lines;
+  if (out.empty()) return lines;
+  EXPECT_EQ(out.back(), '\n') << "output does not end in a line feed";
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    lines.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<nlohmann::json> answers(const std::string& out) {
+  std::vector<nlohmann::json> parsed;
+  for (const auto& line : outputLines(out)) parsed.push_back(nlohmann::json::parse(line));
+  return parsed;
+}
+
+std::string request(const nlohmann::json& id, const std::string& method,
+                    const nlohmann::json& params) {
+  return nlohmann::json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}
+             .dump() +
+         "\n";
+}
+
+std::string toolCallRequest(const nlohmann::json& id, const std::string& name,
+                            const nlohmann::json& arguments) {
+  return request(id, "tools/call", {{"name", name}, {"arguments", arguments}});
+}
+
+ToolText toolText(const nlohmann::json& answer) {
+  ToolText result;
+  const auto& body = answer.at("result");
+  EXPECT_EQ(body.size(), 2u) << body;
+  EXPECT_EQ(body.at("content").size(), 1u) << body;
+  EXPECT_EQ(body.at("content").at(0).at("type"), "text");
+  result.text = body.at("content").at(0).at("text").get<std::string>();
+  result.isError = body.at("isError").get<bool>();
+  return result;
+}
+
+ToolText callOn(const std::string& dataDirectory, const std::string& name,
+                const nlohmann::json& arguments) {
+  const ServerRun run = runServerOn(dataDirectory, toolCallRequest(1, name, arguments));
+  const auto parsed = answers(run.out);
+  if (parsed.size() != 1) {
+    ADD_FAILURE() << "expected one answer, got: " << run.out << run.err;
+    return {};
+  }
+  return toolText(parsed.front());
+}
