@@ -4,8 +4,20 @@
 #include "server/line_reader.h"
 #include "server/message.h"
 #include "server/response.h"
+#include "server/usage.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version are answered before anything is read from the
+  // client, and only as the first argument: every other argument is left to
+  // libraryPath, so a client's command line always starts a server.
+  if (argc > 1) {
+    if (const auto text = informationFor(argv[1])) {
+      if (print(*text)) return 0;
+      log("could not write to standard output");
+      return 1;
+    }
+  }
+
   // The process-wide values (version, protocols, catalogue, date formatter)
   // are constants; the library is opened on the first tool call, not here.
   log("ready (library: " + libraryPath() + ")");

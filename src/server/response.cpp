@@ -79,3 +79,9 @@ void log(std::string_view message) {
   // A diagnostic that cannot be written is not worth stopping for.
   (void)writeAll(STDERR_FILENO, &part, 1);
 }
+
+bool print(std::string_view text) {
+  // writev only reads from the buffer it is given.
+  iovec part{const_cast<char*>(text.data()), text.size()};
+  return writeAll(STDOUT_FILENO, &part, 1);
+}

@@ -16,6 +16,10 @@ void fail(const nlohmann::json& id, int64_t code, std::string_view message);
 // Writes "parlino-mcp: {message}" and a line feed to standard error.
 void log(std::string_view message);
 
+// Writes text to standard output as it stands; false when not all of it
+// could be written.
+bool print(std::string_view text);
+
 // Compact UTF-8 JSON with plain slashes; throws for a value that cannot be
 // written (text that is not UTF-8).
 std::string serialize(const nlohmann::json& message);

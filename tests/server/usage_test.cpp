@@ -1,0 +1,37 @@
+#include "server/usage.h"
+
+#include <gtest/gtest.h>
+
+#ifndef __APPLE__
+
+TEST(Usage, ShowsTheDefaultLocationWhateverOverridesItThisTime) {
+  struct Case {
+    LocationInputs inputs;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{{"parlino-mcp"}, std::nullopt, "/xdg", "/home/u", "/w"},
+       "/xdg/ParlinoNative/library.sqlite"},
+      {{{"parlino-mcp"}, std::nullopt, std::nullopt, "/home/u", "/w"},
+       "/home/u/.local/share/ParlinoNative/library.sqlite"},
+      // A relative XDG_DATA_HOME counts as unset, as it does for the server.
+      {{{"parlino-mcp"}, std::nullopt, "data", "/home/u", "/w"},
+       "/home/u/.local/share/ParlinoNative/library.sqlite"},
+      {{{"parlino-mcp", "--help", "--data-dir", "/x"}, "/env", "/xdg", "/home/u", "/w"},
+       "/xdg/ParlinoNative/library.sqlite"},
+  };
+  for (const auto& [inputs, shown] : cases) {
+    const std::string text = usage(inputs);
+    EXPECT_NE(text.find("; here:\n  " + shown + "\n"), std::string::npos) << text;
+  }
+}
+
+#endif
+
+TEST(Usage, OnlyTheExactOptionWordsAskForInformation) {
+  EXPECT_EQ(informationFor("--version"), "parlino-mcp 0.1.0\n");
+  EXPECT_EQ(informationFor("--help"), informationFor("-h"));
+  for (const std::string_view other : {"", "--data-dir", "--HELP", "-H", "--help ", "-v", "help"}) {
+    EXPECT_EQ(informationFor(other), std::nullopt) << other;
+  }
+}
