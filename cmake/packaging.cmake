@@ -9,11 +9,12 @@ set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
 # written by hand.
 configure_file(man/parlino-mcp.1.in ${generated}/parlino-mcp.1 @ONLY)
 
-# Debian wants the licence at share/doc/<package>/copyright; it is the LICENSE
+# Debian wants the license at share/doc/<package>/copyright; it is the LICENSE
 # file under a line saying what it covers, so the two cannot drift apart.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE license_text)
 file(CONFIGURE OUTPUT ${generated}/copyright
-  CONTENT "parlino-mcp is distributed under the following licence, the LICENSE file of its sources.\n\n${license_text}"
+  CONTENT "parlino-mcp is distributed under the following license, the LICENSE file of its sources.\n\n${license_text}"
   @ONLY)
 
 install(TARGETS parlino-mcp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -22,7 +23,6 @@ install(FILES ${generated}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME parlino-mcp)
-set(CPACK_PACKAGE_VENDOR "the parlino-mcp developers")
 # A placeholder address under the reserved .invalid domain: the package has no
 # public contact yet.
 set(CPACK_PACKAGE_CONTACT "parlino-mcp developers <maintainers@parlino-mcp.invalid>")
@@ -34,7 +34,6 @@ parlino-mcp lets an AI assistant search and read the voice dictations that
 the Parlino desktop app keeps in its SQLite library, and its personal
 dictionary, without ever writing to them. An MCP client starts it and talks
 to it over standard input and output (JSON-RPC 2.0, one message per line).]])
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -29,7 +29,8 @@ diff <(tail -n +3 "$copyright") "$source/LICENSE" || fail "copyright differs fro
 # The page carries the build's version and renders without a roff warning.
 grep -q "\"parlino\\\\-mcp $version\"" "$page" || fail "the manual page does not name version $version"
 if command -v man >/dev/null; then
-  MANWIDTH=80 man --warnings -l "$page" >"$tmp/page.txt" 2>"$tmp/page.err"
+  # The C locale always exists, so man has nothing to say about it.
+  LC_ALL=C MANWIDTH=80 man --warnings -l "$page" >"$tmp/page.txt" 2>"$tmp/page.err"
   [[ ! -s $tmp/page.err ]] || fail "man warns: $(cat "$tmp/page.err")"
   grep -q "search_dictations" "$tmp/page.txt" || fail "the rendered page lacks the tools"
 fi
