@@ -22,9 +22,15 @@ void closePair(int pipe[2]) {
   close(pipe[1]);
 }
 
-}  // namespace
+// Starts the real binary with three pipes; the caller gets the parent's ends.
+struct Child {
+  pid_t pid = -1;
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
 
-ServerRun runServer(const std::string& input, const RunOptions& options) {
+Child startServer(const RunOptions& options) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
 
@@ -59,37 +65,52 @@ ServerRun runServer(const std::string& input, const RunOptions& options) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  // A server that has gone must show up as a failed write, not kill the test.
+  signal(SIGPIPE, SIG_IGN);
+  return {pid, in[1], out[0], err[0]};
+}
+
+int waitForExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+ServerRun runServer(const std::string& input, const RunOptions& options) {
+  const Child child = startServer(options);
   // Writing and reading interleave, so a large input never deadlocks against
   // a full output pipe.
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  signal(SIGPIPE, SIG_IGN);
+  fcntl(child.in, F_SETFL, O_NONBLOCK);
 
   ServerRun run;
   size_t written = 0;
   bool inputOpen = true;
   if (input.empty()) {
-    close(in[1]);
+    close(child.in);
     inputOpen = false;
   }
   bool outOpen = true, errOpen = true;
   std::array<char, 65536> buffer;
   while (outOpen || errOpen) {
     std::vector<pollfd> fds;
-    if (outOpen) fds.push_back({out[0], POLLIN, 0});
-    if (errOpen) fds.push_back({err[0], POLLIN, 0});
-    if (inputOpen) fds.push_back({in[1], POLLOUT, 0});
+    if (outOpen) fds.push_back({child.out, POLLIN, 0});
+    if (errOpen) fds.push_back({child.err, POLLIN, 0});
+    if (inputOpen) fds.push_back({child.in, POLLOUT, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     for (const auto& p : fds) {
       if (p.revents == 0) continue;
-      if (p.fd == in[1]) {
-        const ssize_t n = write(in[1], input.data() + written, input.size() - written);
+      if (p.fd == child.in) {
+        const ssize_t n = write(child.in, input.data() + written, input.size() - written);
         if (n > 0) written += static_cast<size_t>(n);
         if (n < 0 && errno != EAGAIN) written = input.size();
         if (written == input.size()) {
-          close(in[1]);
+          close(child.in);
           inputOpen = false;
         }
         continue;
@@ -97,16 +118,14 @@ ServerRun runServer(const std::string& input, const RunOptions& options) {
       const ssize_t n = read(p.fd, buffer.data(), buffer.size());
       if (n <= 0) {
         close(p.fd);
-        (p.fd == out[0] ? outOpen : errOpen) = false;
+        (p.fd == child.out ? outOpen : errOpen) = false;
       } else {
-        (p.fd == out[0] ? run.out : run.err).append(buffer.data(), static_cast<size_t>(n));
+        (p.fd == child.out ? run.out : run.err).append(buffer.data(), static_cast<size_t>(n));
       }
     }
   }
-  if (inputOpen) close(in[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (inputOpen) close(child.in);
+  run.exitStatus = waitForExit(child.pid);
   return run;
 }
 
@@ -168,4 +187,87 @@ ToolText callOn(const std::string& dataDirectory, const std::string& name,
     return {};
   }
   return toolText(parsed.front());
+}
+
+ServerProcess::ServerProcess(const RunOptions& options) {
+  const Child child = startServer(options);
+  pid_ = child.pid;
+  in_ = child.in;
+  out_ = child.out;
+  err_ = child.err;
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ >= 0) finish();
+}
+
+void ServerProcess::send(const std::string& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(in_, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ADD_FAILURE() << "the server stopped reading its input";
+      return;
+    }
+    written += static_cast<size_t>(n);
+  }
+}
+
+std::optional<std::string> ServerProcess::readLine() {
+  constexpr int kTimeoutMs = 10000;
+  std::array<char, 4096> buffer;
+  while (pending_.find('\n') == std::string::npos) {
+    pollfd fd{out_, POLLIN, 0};
+    const int ready = poll(&fd, 1, kTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ADD_FAILURE() << "no answer line within " << kTimeoutMs << " ms";
+      return std::nullopt;
+    }
+    const ssize_t n = read(out_, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ADD_FAILURE() << "output ended before a full line: " << pending_;
+      return std::nullopt;
+    }
+    pending_.append(buffer.data(), static_cast<size_t>(n));
+  }
+  const size_t end = pending_.find('\n');
+  std::string line = pending_.substr(0, end);
+  pending_.erase(0, end + 1);
+  return line;
+}
+
+nlohmann::json ServerProcess::ask(const std::string& requestLine) {
+  send(requestLine);
+  const auto line = readLine();
+  if (!line) return nullptr;
+  return nlohmann::json::parse(*line);
+}
+
+ServerRun ServerProcess::finish() {
+  ServerRun run;
+  if (pid_ < 0) return run;
+  close(in_);
+  // The server has answered everything it was sent, so what is left is small
+  // and reading the two pipes one after the other cannot block it.
+  std::array<char, 4096> buffer;
+  for (const int fd : {out_, err_}) {
+    std::string& into = fd == out_ ? run.out : run.err;
+    ssize_t n;
+    while ((n = read(fd, buffer.data(), buffer.size())) != 0) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      into.append(buffer.data(), static_cast<size_t>(n));
+    }
+    close(fd);
+  }
+  run.out.insert(0, pending_);
+  pending_.clear();
+  run.exitStatus = waitForExit(pid_);
+  pid_ = -1;
+  return run;
 }
