@@ -5,6 +5,7 @@
 
 #include "library/library.h"
 #include "library/location.h"
+#include "library/utf8.h"
 #include "server/response.h"
 #include "tools/call.h"
 #include "tools/catalogue.h"
@@ -33,8 +34,10 @@ json handshake(const json& params) {
            "up). Search before guessing."}};
 }
 
-json toolResult(std::string text, bool isError) {
-  return {{"content", json::array({{{"type", "text"}, {"text", std::move(text)}}})},
+json toolResult(const std::string& text, bool isError) {
+  // A message can name a path, and a path can hold bytes that are not UTF-8;
+  // left as they are, the answer could not be written at all.
+  return {{"content", json::array({{{"type", "text"}, {"text", sanitizeUtf8(text)}}})},
           {"isError", isError}};
 }
 

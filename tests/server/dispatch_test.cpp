@@ -270,4 +270,17 @@ TEST(ToolCall, FailedOpenIsAToolErrorNamingThePath) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
+TEST(ToolCall, PathThatIsNotUtf8IsStillAnswered) {
+  // A directory name can hold any bytes; the answer must still be written,
+  // with the bytes that are not UTF-8 shown as U+FFFD.
+  const ServerRun run = runServerOn(
+      "/nonexistent/a\xFF"
+      "b",
+      toolCallRequest(1, "list_dictionary"));
+  EXPECT_EQ(run.out, toolAnswer("1",
+                                "Could not open the Parlino library at /nonexistent/a\xEF\xBF\xBD"
+                                "b/library.sqlite.",
+                                true));
+}
+
 }  // namespace
