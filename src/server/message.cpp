@@ -37,7 +37,11 @@ void handleLine(std::string_view line) {
   // recursive writer; anything the reader throws is a parse error too.
   try {
     const std::string text = sanitizeUtf8(line);
-    if (withinNestingLimit(text)) message = nlohmann::json::parse(text);
+    // JSON has no place for a raw NUL byte, and the reader would take one for
+    // the end of the text and accept whatever came before it.
+    if (text.find('\0') == std::string::npos && withinNestingLimit(text)) {
+      message = nlohmann::json::parse(text);
+    }
   } catch (...) {
     message = nullptr;
   }

@@ -38,6 +38,10 @@ struct Exchange {
   std::string output;
 };
 
+void PrintTo(const Exchange& exchange, std::ostream* out) {
+  *out << exchange.name;
+}
+
 class MessageLoop : public testing::TestWithParam<Exchange> {};
 
 TEST_P(MessageLoop, AnswersEachLineAsItShould) {
@@ -84,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{"NulAlone", std::string("\0\n", 2), kParseError},
         Exchange{"NulInsideString", std::string(R"({"id":1,"method":"pi)") + '\0' + "ng\"}\n",
                  kParseError},
+        // The reader stops at a NUL byte as if the text ended there.
+        Exchange{"NulAfterObject", kPing1 + std::string(1, '\0') + "\n", kParseError},
+        Exchange{"NulBetweenObjects", kPing1 + std::string(1, '\0') + kPing2 + "\n", kParseError},
         Exchange{"EscapedNulInString",
                  R"({"id":1,"method":"pi\u0000ng"})"
                  "\n",
