@@ -253,6 +253,22 @@ TEST(EchoedId, FractionsAndLargeNumbersKeepTheirValue) {
   }
 }
 
+TEST(ToolCall, TextIsWrappedAsOneLine) {
+  // Line breaks in the text are escaped, non-ASCII stays UTF-8.
+  TempDir dir;
+  buildLibrary(dir.path());
+  const ServerRun run =
+      runServerOn(dir.path(), toolCallRequest(2, "search_dictations", {{"query", "deploy"}}));
+  EXPECT_EQ(
+      run.out,
+      toolAnswer("2",
+                 "[2025-02-01T14:26:40Z \xC2\xB7 Notes \xC2\xB7 id EMP7]\\nraw only transcript "
+                 "about deploys\\n\\n[2025-02-01T08:53:20Z \xC2\xB7 Slack \xC2\xB7 id D1E5]\\n"
+                 "Deployment of the Friday release went fine.",
+                 false));
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
 TEST(ToolCall, FailedOpenIsAToolErrorNamingThePath) {
   // The open comes before the tool is looked up, so a tool name that does not
   // exist gets the same answer; each call tries the open again.

@@ -1,0 +1,238 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+#include "support/process.h"
+
+extern char** environ;
+
+namespace {
+
+std::string readyLine(const std::string& path) {
+  return "parlino-mcp: ready (library: " + path + ")\n";
+}
+
+// Every variable that decides the location, taken away unless a row sets it.
+RunOptions isolated() {
+  RunOptions options;
+  options.environment = {
+      {"PARLINO_DATA_DIR", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}, {"HOME", "/home/u"}};
+  return options;
+}
+
+std::string passwordHome() {
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr ? entry->pw_dir : "";
+}
+
+struct Start {
+  const char* name;
+  RunOptions options;
+  std::string path;  // the library path the ready line must name
+};
+
+void PrintTo(const Start& start, std::ostream* out) {
+  *out << start.name;
+}
+
+Start startWith(const char* name, std::vector<std::string> arguments,
+                std::map<std::string, std::optional<std::string>> environment, std::string path) {
+  Start start{name, isolated(), std::move(path)};
+  start.options.arguments = std::move(arguments);
+  for (auto& [variable, value] : environment) start.options.environment[variable] = value;
+  return start;
+}
+
+class ReadyLine : public testing::TestWithParam<Start> {};
+
+TEST_P(ReadyLine, NamesTheLibraryAndNothingElseIsWritten) {
+  const ServerRun run = runServer("", GetParam().options);
+  EXPECT_EQ(run.err, readyLine(GetParam().path));
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, ReadyLine,
+    testing::Values(
+        startWith("DataDir", {"--data-dir", "/srv/data/"}, {}, "/srv/data/library.sqlite"),
+        startWith("Variable", {}, {{"PARLINO_DATA_DIR", "/env"}}, "/env/library.sqlite"),
+        startWith("CommandLineBeatsVariable", {"--data-dir", "/a"}, {{"PARLINO_DATA_DIR", "/b"}},
+                  "/a/library.sqlite"),
+        startWith("DataDirLastFallsToVariable", {"x", "--data-dir"}, {{"PARLINO_DATA_DIR", "/env"}},
+                  "/env/library.sqlite"),
+        startWith("EqualsFormIsNoOption", {"--data-dir=/x"}, {},
+                  "/home/u/.local/share/ParlinoNative/library.sqlite"),
+        startWith("EmptyVariable", {}, {{"PARLINO_DATA_DIR", ""}},
+                  "/home/u/.local/share/ParlinoNative/library.sqlite"),
+        startWith("XdgDataHome", {}, {{"XDG_DATA_HOME", "/xdg"}},
+                  "/xdg/ParlinoNative/library.sqlite"),
+        startWith("RelativeXdgDataHome", {}, {{"XDG_DATA_HOME", "xdg"}},
+                  "/home/u/.local/share/ParlinoNative/library.sqlite"),
+        startWith("HomeFromPasswordDatabase", {}, {{"HOME", std::nullopt}},
+                  passwordHome() + "/.local/share/ParlinoNative/library.sqlite"),
+        startWith("EmptyHome", {}, {{"HOME", ""}},
+                  passwordHome() + "/.local/share/ParlinoNative/library.sqlite")),
+    [](const auto& start) { return std::string(start.param.name); });
+
+TEST(ReadyLine, RelativeDataDirIsTakenInTheWorkingDirectory) {
+  TempDir dir;
+  const std::string here = std::filesystem::canonical(dir.path()).string();
+  for (const auto& [argument, path] :
+       std::vector<std::pair<std::string, std::string>>{{"", here + "/library.sqlite"},
+                                                        {"notes", here + "/notes/library.sqlite"},
+                                                        {"~", here + "/~/library.sqlite"}}) {
+    RunOptions options = isolated();
+    options.arguments = {"--data-dir", argument};
+    options.workingDirectory = dir.path();
+    EXPECT_EQ(runServer("", options).err, readyLine(path)) << argument;
+  }
+}
+
+TEST(Startup, StandardErrorCarriesOnlyTheReadyLine) {
+  // Nothing that goes wrong later is logged.
+  TempDir dir;
+  const std::string dataDirectory = dir.file("missing");
+  const ServerRun run =
+      runServerOn(dataDirectory, "[]\n{\n1e400\n" + std::string(600, '[') + "\n" +
+                                     R"({"id":1,"method":"nope"})"
+                                     "\n" +
+                                     toolCallRequest(2, "search_dictations", {{"query", "x"}}) +
+                                     "{\"id\":3,\"method\":\"\xFF\"}\n" + request(4, "ping") + "}");
+  EXPECT_EQ(run.err, readyLine(dataDirectory + "/library.sqlite"));
+  EXPECT_EQ(outputLines(run.out).size(), 9u) << run.out;
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+// A server kept running, so each answer can be awaited before the next line
+// is written, as a client does.
+class Session {
+ public:
+  explicit Session(const std::string& dataDirectory) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, STDERR_FILENO);
+      for (const int fd : {in[0], in[1], out[0], out[1], devNull}) close(fd);
+      setenv("PARLINO_DATA_DIR", dataDirectory.c_str(), 1);
+      char* argv[] = {const_cast<char*>(PARLINO_MCP_BINARY), nullptr};
+      execve(argv[0], argv, environ);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+  }
+
+  ~Session() {
+    if (in_ >= 0) close(in_);
+    close(out_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Writes one line and waits for one answer line while the input stays open.
+  // Nothing comes back when the answer was held in a buffer.
+  std::string exchange(const std::string& line) {
+    if (write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
+    while (true) {
+      if (const size_t end = pending_.find('\n'); end != std::string::npos) {
+        std::string answer = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return answer;
+      }
+      // Generous, so that only an answer that never comes ends the wait.
+      pollfd ready{out_, POLLIN, 0};
+      if (poll(&ready, 1, 30000) <= 0) return "";
+      char buffer[4096];
+      const ssize_t got = read(out_, buffer, sizeof buffer);
+      if (got <= 0) return "";
+      pending_.append(buffer, static_cast<size_t>(got));
+    }
+  }
+
+  // Ends the input; returns whatever else was written and the exit status.
+  std::pair<std::string, int> finish() {
+    close(in_);
+    in_ = -1;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(out_, buffer, sizeof buffer)) > 0) {
+      pending_.append(buffer, static_cast<size_t>(got));
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return {pending_, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};
+
+TEST(Startup, AnswersEachRequestBeforeReadingTheNext) {
+  TempDir dir;
+  Session session(dir.path());
+  EXPECT_EQ(session.exchange(request(1, "ping")), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(session.exchange("[]\n"),
+            R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})");
+  EXPECT_EQ(session.exchange(R"({"id":2,"method":"x"})"
+                             "\n"),
+            R"({"error":{"code":-32601,"message":"Method not found: x"},"id":2,"jsonrpc":"2.0"})");
+  const auto [rest, status] = session.finish();
+  EXPECT_EQ(rest, "");
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Startup, OpensTheLibraryOnceItAppearsAndKeepsIt) {
+  TempDir dir;
+  Session session(dir.path());
+  const auto call = [&](int id) {
+    return toolText(
+        nlohmann::json::parse(session.exchange(toolCallRequest(id, "list_dictionary"))));
+  };
+  const ToolText missing = call(1);
+  EXPECT_TRUE(missing.isError);
+  EXPECT_EQ(missing.text,
+            "Could not open the Parlino library at " + dir.path() + "/library.sqlite.");
+
+  // The next call looks again and finds the library.
+  buildLibrary(dir.path());
+  const ToolText found = call(2);
+  EXPECT_FALSE(found.isError) << found.text;
+
+  // Once open, the library is kept: removing its files changes nothing.
+  std::filesystem::remove_all(dir.path());
+  const ToolText kept = call(3);
+  EXPECT_FALSE(kept.isError) << kept.text;
+  EXPECT_EQ(kept.text, found.text);
+
+  const auto [rest, status] = session.finish();
+  EXPECT_EQ(rest, "");
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
