@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\n",
                  pong("null")},
         Exchange{"NestingAtTheLimit", pingNested(512), pong("1")},
+        Exchange{"DeepestIdIsEchoed", "{\"id\":" + nestedArrays(511) + ",\"method\":\"ping\"}\n",
+                 pong(nestedArrays(511))},
         Exchange{"NestingBeyondTheLimit", pingNested(513) + kPing2 + "\n", kParseError + pong("2")},
         Exchange{"NestedObjectsBeyondTheLimit",
                  "{\"id\":1,\"method\":\"ping\",\"params\":" +
