@@ -168,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& method) { return std::string(method.param.name); });
 
 TEST(Notifications, AreNeverAnswered) {
-  // tools/call without an id must not even open the library: had it tried,
-  // there would be nothing to see either, but no answer may be written.
+  // Without an id nothing is answered, whatever the method, known or not.
   const MissingLibrary library;
   const ServerRun run = library.run(
       R"({"jsonrpc":"2.0","method":"notifications/initialized"})"

@@ -235,4 +235,25 @@ TEST(Startup, OpensTheLibraryOnceItAppearsAndKeepsIt) {
   EXPECT_EQ(status, 0);
 }
 
+TEST(Startup, ToolCallWithoutIdOpensNothing) {
+  // Had the notification opened the library, it would be kept, and the call
+  // after its removal would still succeed.
+  TempDir dir;
+  buildLibrary(dir.path());
+  Session session(dir.path());
+  EXPECT_EQ(session.exchange(R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":)"
+                             R"("list_dictionary"}})"
+                             "\n" +
+                             request(1, "ping")),
+            R"({"id":1,"jsonrpc":"2.0","result":{}})");
+  std::filesystem::remove_all(dir.path());
+  const ToolText call =
+      toolText(nlohmann::json::parse(session.exchange(toolCallRequest(2, "list_dictionary"))));
+  EXPECT_TRUE(call.isError);
+  EXPECT_EQ(call.text, "Could not open the Parlino library at " + dir.path() + "/library.sqlite.");
+  const auto [rest, status] = session.finish();
+  EXPECT_EQ(rest, "");
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
