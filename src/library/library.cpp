@@ -70,8 +70,7 @@ bool Library::step(sqlite3_stmt* statement) {
   throw MCPError::library(sanitizeUtf8(sqlite3_errmsg(db_.get())));
 }
 
-std::vector<Library::Dictation> Library::query(const char* sql,
-                                               std::initializer_list<Value> values) {
+std::vector<Library::Dictation> Library::query(const char* sql, std::span<const Value> values) {
   const Statement statement = prepare(sql);
   int position = 1;
   for (const Value& value : values) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -76,10 +77,25 @@ class Library {
   // Steps once; true for a row, false at the end. Any other outcome (a lock
   // that outlasted the busy timeout, a corrupt page) throws MCPError::library.
   bool step(sqlite3_stmt* statement);
-  std::vector<Dictation> query(const char* sql, std::initializer_list<Value> values);
+  std::vector<Dictation> query(const char* sql, std::span<const Value> values);
+  std::vector<Dictation> query(const char* sql, std::initializer_list<Value> values) {
+    return query(sql, std::span<const Value>(values.begin(), values.size()));
+  }
   // Reads a text column by its byte length (so an embedded NUL does not cut
   // it), decoding ill-formed UTF-8 leniently; NULL gives nothing.
   static std::optional<std::string> columnText(sqlite3_stmt* statement, int column);
 
+  // Which indexes the library's schema offers; the faster statements are
+  // chosen only where their index exists, since without it they would read
+  // more than the plain ones.
+  struct Indexes {
+    bool createdAt = false;
+    bool id = false;
+  };
+  // Looked up on first use and kept; a lookup that meets a lock is retried
+  // on the next use.
+  const Indexes& indexes();
+
   std::unique_ptr<sqlite3, SqliteCloser> db_;
+  std::optional<Indexes> indexes_;
 };

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// The fixed statements the library runs. Where a faster statement gives the
+// same rows in the same order as a plainer one, both are here: the plainer one
+// serves libraries whose schema lacks the index the faster one relies on, and
+// the tests hold the two against each other.
+namespace statements {
+
+#define PARLINO_DICTATION_COLUMNS \
+  "id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, duration"
+#define PARLINO_RECENT_HEAD                                                      \
+  "SELECT " PARLINO_DICTATION_COLUMNS                                            \
+  " FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, ''), " \
+  "raw_text) IS NOT NULL"
+
+// Binds: limit.
+inline constexpr const char* recent = PARLINO_RECENT_HEAD " ORDER BY seq DESC LIMIT ?";
+
+// Binds: since, limit. Reads the table from the newest row down until it has
+// `limit` rows, which is the whole table when the window holds fewer.
+inline constexpr const char* recentSince =
+    PARLINO_RECENT_HEAD " AND created_at >= ? ORDER BY seq DESC LIMIT ?";
+
+// Binds: since, limit. Every row of the window has a seq at least as large as
+// the smallest seq in the window, so bounding the scan there changes no
+// result; an empty window gives a NULL bound, which no row passes, still the
+// right, empty answer. Finding that smallest seq reads the window's entries in
+// the created_at index ("+seq" keeps SQLite from walking the table in seq order
+// instead), which is cheap for a quiet window but costs more than the plain scan
+// when the window is large and the newest rows fill the limit at once; so the
+// bound is taken only when the window holds fewer than 200 rows, and
+// otherwise the bound is the smallest integer, which every seq passes.
+inline constexpr const char* recentSinceBounded = PARLINO_RECENT_HEAD
+    " AND created_at >= ?1 AND seq >= (SELECT CASE WHEN count(*) < 200 THEN (SELECT min(+seq) "
+    "FROM dictations WHERE created_at >= ?1) ELSE -9223372036854775808 END FROM (SELECT 1 FROM "
+    "dictations WHERE created_at >= ?1 LIMIT 200)) ORDER BY seq DESC LIMIT ?2";
+
+// Binds: the FTS5 expression, limit. As first written, ordered by d.seq: SQLite
+// then collects and sorts every match before the limit applies.
+inline constexpr const char* searchBySeq =
+    "SELECT d.id, d.created_at, coalesce(nullif(d.final_text, ''), d.raw_text), d.raw_text, "
+    "d.app_name, d.duration\n"
+    "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
+    "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
+    "ORDER BY d.seq DESC LIMIT ?";
+
+// The join makes f.rowid equal d.seq, so this is the same order; FTS5 serves
+// rowid order itself, so reading stops once `limit` rows are found.
+inline constexpr const char* search =
+    "SELECT d.id, d.created_at, coalesce(nullif(d.final_text, ''), d.raw_text), d.raw_text, "
+    "d.app_name, d.duration\n"
+    "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
+    "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
+    "ORDER BY f.rowid DESC LIMIT ?";
+
+// Binds: the id upper-cased.
+inline constexpr const char* byId =
+    "SELECT " PARLINO_DICTATION_COLUMNS " FROM dictations WHERE id = ? LIMIT 1";
+
+// Binds: the id as given. lower() folds only A to Z. Reads the whole table
+// when nothing matches; otherwise the first match in rowid order.
+inline constexpr const char* byIdFolded =
+    "SELECT " PARLINO_DICTATION_COLUMNS " FROM dictations WHERE lower(id) = lower(?) LIMIT 1";
+
+// How many of the id's leading ASCII letters get one range per case variant
+// (so 2^3 ranges). Fewer leave wide ranges when ids start with letters; more
+// cost more index probes than they save.
+inline constexpr int kFoldedLetters = 3;
+inline constexpr int kFoldedRanges = 1 << kFoldedLetters;
+
+// Binds: kFoldedRanges pairs of bounds from foldedIdRanges, then the id as
+// given. Every ASCII case variant of an id lies, in binary order, between the
+// variant with its first letters as given and the rest upper-cased, and the
+// one with the rest lower-cased; the ranges for all case variants of the first
+// letters together hold every variant, and the lower() test keeps exactly the
+// matches. A blob id sorts after all text and lower() reads it as text, so
+// blobs get a range of their own. The table scan of byIdFolded returns the
+// lowest rowid among the matches, hence min(rowid); its "+" keeps SQLite from
+// answering min() by walking the table in rowid order.
+inline constexpr const char* byIdFoldedRanges =
+    "SELECT " PARLINO_DICTATION_COLUMNS
+    " FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE ("
+    "id BETWEEN ?1 AND ?2 OR id BETWEEN ?3 AND ?4 OR id BETWEEN ?5 AND ?6 OR "
+    "id BETWEEN ?7 AND ?8 OR id BETWEEN ?9 AND ?10 OR id BETWEEN ?11 AND ?12 OR "
+    "id BETWEEN ?13 AND ?14 OR id BETWEEN ?15 AND ?16 OR id >= x'') AND lower(id) = lower(?17))";
+
+#undef PARLINO_RECENT_HEAD
+#undef PARLINO_DICTATION_COLUMNS
+
+// The bounds for byIdFoldedRanges: low and high of each range, in turn.
+std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id);
+
+// Whether the schema has what the faster forms rely on: a rowid table whose
+// seq is the rowid (so seq is an integer, never NULL); an index led by
+// created_at; an index led by id, with id of TEXT affinity so that every id is
+// text, a blob or NULL, never a number outside the ranges.
+inline constexpr const char* schemaIndexes =
+    "SELECT "
+    "EXISTS (SELECT 1 FROM pragma_index_list('dictations') l, pragma_index_xinfo(l.name) x "
+    "WHERE l.partial = 0 AND x.seqno = 0 AND x.name = 'created_at' COLLATE NOCASE "
+    "AND x.coll = 'BINARY') "
+    "AND EXISTS (SELECT 1 FROM pragma_table_info('dictations') WHERE name = 'seq' COLLATE NOCASE "
+    "AND pk = 1 AND upper(type) = 'INTEGER') "
+    "AND (SELECT count(*) FROM pragma_table_info('dictations') WHERE pk > 0) = 1 "
+    "AND EXISTS (SELECT 1 FROM pragma_table_list('dictations') WHERE wr = 0), "
+    "EXISTS (SELECT 1 FROM pragma_index_list('dictations') l, pragma_index_xinfo(l.name) x "
+    "WHERE l.partial = 0 AND x.seqno = 0 AND x.name = 'id' COLLATE NOCASE AND x.coll = 'BINARY') "
+    "AND EXISTS (SELECT 1 FROM pragma_table_info('dictations') WHERE name = 'id' COLLATE NOCASE "
+    "AND type NOT LIKE '%INT%' AND (type LIKE '%CHAR%' OR type LIKE '%CLOB%' OR type LIKE "
+    "'%TEXT%')) "
+    "AND EXISTS (SELECT 1 FROM pragma_table_list('dictations') WHERE wr = 0)";
+
+// Binds: nothing.
+inline constexpr const char* dictionary =
+    "SELECT term, replacement FROM dictionary_terms ORDER BY term COLLATE NOCASE";
+
+}  // namespace statements
