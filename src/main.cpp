@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <unistd.h>
 
 #include "library/location.h"
@@ -18,6 +19,13 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A search for a common prefix makes SQLite build doclists of several
+  // megabytes. By default the C library hands such blocks back to the kernel
+  // when they are freed and takes them again, page fault by page fault, on the
+  // next search; keeping them in the heap costs no more than the peak it has
+  // already reached.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   // The process-wide values (version, protocols, catalogue, date formatter)
   // are constants; the library is opened on the first tool call, not here.
   log("ready (library: " + libraryPath() + ")");

@@ -35,6 +35,19 @@ void appendTerm(std::string& expression, std::string_view token) {
   expression += "\"*";
 }
 
+// Building a break iterator loads and compiles ICU's rules, which costs more
+// than cutting a whole search text, so each thread builds one and keeps it.
+icu::BreakIterator* clusterIterator() {
+  thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  }();
+  return iterator.get();
+}
+
 }  // namespace
 
 std::string Library::ftsQuery(std::string_view rawText) {
@@ -43,9 +56,8 @@ std::string Library::ftsQuery(std::string_view rawText) {
   std::unique_ptr<UText, decltype(&utext_close)> utext(
       utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status),
       &utext_close);
-  std::unique_ptr<icu::BreakIterator> clusters(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return {};
+  icu::BreakIterator* clusters = clusterIterator();
+  if (U_FAILURE(status) || clusters == nullptr) return {};
   clusters->setText(utext.get(), status);
   if (U_FAILURE(status)) return {};
 

@@ -82,9 +82,11 @@ void handle(const json& message) {
   if (method == "initialize") {
     reply(id, handshake(params));
   } else if (method == "ping") {
-    reply(id, json::object());
+    replySerialized(id, "{}");
   } else if (method == "tools/list") {
-    reply(id, {{"tools", tools}});
+    // The catalogue never changes, so its answer is serialized once.
+    static const std::string toolsAnswer = serialize({{"tools", tools}});
+    replySerialized(id, toolsAnswer);
   } else if (method == "tools/call") {
     reply(id, toolCall(params));
   } else {

@@ -47,13 +47,10 @@ std::string serialize(const json& message) {
   return message.dump(-1, ' ', false, json::error_handler_t::strict);
 }
 
-void send(const json& message) {
-  std::string text;
-  try {
-    text = serialize(message);
-  } catch (const json::exception&) {
-    return;
-  }
+namespace {
+
+// Writes one serialized message and its line feed.
+void sendText(std::string& text) {
   // The message and its line feed leave in one system call, so a reader never
   // sees half a line.
   char lineFeed = '\n';
@@ -63,8 +60,43 @@ void send(const json& message) {
   if (!writeAll(STDOUT_FILENO, parts, 2)) std::_Exit(EXIT_FAILURE);
 }
 
-void reply(const json& id, json result) {
-  send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+}  // namespace
+
+void send(const json& message) {
+  std::string text;
+  try {
+    text = serialize(message);
+  } catch (const json::exception&) {
+    return;
+  }
+  sendText(text);
+}
+
+// The envelope is written around the serialized parts rather than built as a
+// tree and serialized again: every answer goes this way, and copying the result
+// into a fresh object costs more than writing it. The members come in the
+// order the JSON writer gives them (sorted), so the bytes are the same.
+void replySerialized(const json& id, std::string_view result) {
+  std::string text = R"({"id":)";
+  try {
+    text += serialize(id);
+  } catch (const json::exception&) {
+    return;
+  }
+  text += R"(,"jsonrpc":"2.0","result":)";
+  text += result;
+  text += '}';
+  sendText(text);
+}
+
+void reply(const json& id, const json& result) {
+  std::string serialized;
+  try {
+    serialized = serialize(result);
+  } catch (const json::exception&) {
+    return;
+  }
+  replySerialized(id, serialized);
 }
 
 void fail(const json& id, int64_t code, std::string_view message) {

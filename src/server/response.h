@@ -10,7 +10,10 @@
 void send(const nlohmann::json& message);
 
 // The JSON-RPC success and error envelopes.
-void reply(const nlohmann::json& id, nlohmann::json result);
+void reply(const nlohmann::json& id, const nlohmann::json& result);
+// The success envelope around a result already serialized, for answers that
+// never change.
+void replySerialized(const nlohmann::json& id, std::string_view result);
 void fail(const nlohmann::json& id, int64_t code, std::string_view message);
 
 // Writes "parlino-mcp: {message}" and a line feed to standard error.
