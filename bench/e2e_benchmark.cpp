@@ -1,0 +1,667 @@
+// End-to-end benchmark: runs the release parlino-mcp against one library and
+// sets every figure beside a floor measured in the same run:
+//
+//   e2e_benchmark DATA_DIR [--quick]
+//
+// - cold start (spawn to the initialize answer) against a program that only
+//   answers a line with a canned line, without and with the server's shared
+//   libraries;
+// - ping and tools/list round trips (median, p99) and pipelined throughput
+//   against that program;
+// - each tool call against its floor: the same statements run in this process
+//   through SQLite's C API on a connection opened as the server opens its own,
+//   plus 1.5 ping round trips for the pipe and the message;
+// - the server's peak RSS after it has run every tool;
+// - the statements the library replaced, run beside their replacements.
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "library/library.h"
+#include "library/statements.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Stats {
+  double median = 0;
+  double p99 = 0;
+};
+
+Stats statsOf(std::vector<double> samples) {
+  if (samples.empty()) return {};
+  std::sort(samples.begin(), samples.end());
+  const auto at = [&](double q) {
+    return samples[std::min(samples.size() - 1, static_cast<size_t>(q * samples.size()))];
+  };
+  return {at(0.5), at(0.99)};
+}
+
+// A child process with its standard input and output on pipes.
+class Child {
+ public:
+  Child(const std::string& program, const std::string& dataDirectory) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "PARLINO_DATA_DIR=", 17) != 0) environment.emplace_back(*e);
+    }
+    environment.push_back("PARLINO_DATA_DIR=" + dataDirectory);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0) throw std::runtime_error("cannot start " + program);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0) finish();
+  }
+
+  void write(std::string_view bytes) const {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(toChild_, bytes.data(), bytes.size());
+      if (n <= 0) throw std::runtime_error("write to child failed");
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+  std::string readLine() {
+    while (true) {
+      if (const auto end = buffer_.find('\n', start_); end != std::string::npos) {
+        std::string line = buffer_.substr(start_, end - start_);
+        start_ = end + 1;
+        if (start_ == buffer_.size()) buffer_.clear(), start_ = 0;
+        return line;
+      }
+      char chunk[1 << 16];
+      const ssize_t n = read(fromChild_, chunk, sizeof chunk);
+      if (n <= 0) throw std::runtime_error("child closed its output");
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  // Counts answer lines without keeping them.
+  void skipLines(size_t count) {
+    size_t seen = 0;
+    for (size_t i = start_; i < buffer_.size(); ++i) seen += buffer_[i] == '\n';
+    buffer_.clear();
+    start_ = 0;
+    char chunk[1 << 16];
+    while (seen < count) {
+      const ssize_t n = read(fromChild_, chunk, sizeof chunk);
+      if (n <= 0) throw std::runtime_error("child closed its output");
+      seen += static_cast<size_t>(std::count(chunk, chunk + n, '\n'));
+    }
+  }
+
+  // The high-water mark of resident memory, read while the process lives.
+  long peakRssKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+  }
+
+  // Closes the child's input and waits for it; returns ru_maxrss in KiB.
+  long finish() {
+    close(toChild_);
+    close(fromChild_);
+    int status = 0;
+    rusage usage{};
+    wait4(pid_, &status, 0, &usage);
+    pid_ = -1;
+    return usage.ru_maxrss;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string buffer_;
+  size_t start_ = 0;
+};
+
+const std::string kInitialize =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+    "\n";
+const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                          "\n";
+const std::string kToolsList = R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+                               "\n";
+
+std::string toolCall(const std::string& name, const json& arguments) {
+  return json{{"jsonrpc", "2.0"},
+              {"id", 3},
+              {"method", "tools/call"},
+              {"params", {{"name", name}, {"arguments", arguments}}}}
+             .dump() +
+         "\n";
+}
+
+struct Options {
+  int coldStarts = 30;
+  int roundTrips = 3000;
+  int pipelined = 30000;
+  double toolSeconds = 0.6;
+  int toolMaxIterations = 400;
+  int replacedIterations = 3;
+};
+
+Stats coldStart(const std::string& program, const std::string& dataDirectory, int times) {
+  std::vector<double> samples;
+  for (int i = 0; i < times; ++i) {
+    const auto start = Clock::now();
+    Child child(program, dataDirectory);
+    child.write(kInitialize);
+    child.readLine();
+    samples.push_back(millisecondsSince(start));
+    child.finish();
+  }
+  return statsOf(samples);
+}
+
+Stats roundTrips(Child& child, const std::string& line, int times) {
+  for (int i = 0; i < std::min(times / 10 + 1, 100); ++i) child.write(line), child.readLine();
+  std::vector<double> samples;
+  samples.reserve(static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) {
+    const auto start = Clock::now();
+    child.write(line);
+    child.readLine();
+    samples.push_back(millisecondsSince(start));
+  }
+  return statsOf(samples);
+}
+
+// Messages per second when the client writes without waiting for answers.
+double pipelined(Child& child, const std::string& line, int count) {
+  std::string all;
+  all.reserve(line.size() * static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) all += line;
+  const auto start = Clock::now();
+  std::thread writer([&] { child.write(all); });
+  child.skipLines(static_cast<size_t>(count));
+  writer.join();
+  return count / (millisecondsSince(start) / 1000.0);
+}
+
+// The floor of a tool call: its statements, prepared, bound, stepped through
+// every column and finalized, on a connection opened like the server's.
+class SqlFloor {
+ public:
+  explicit SqlFloor(const std::string& path) {
+    const std::string uri = Library::uriFor(path, "mode=ro");
+    if (sqlite3_open_v2(uri.c_str(), &db_,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      throw std::runtime_error("cannot open " + path);
+    }
+    sqlite3_busy_timeout(db_, 2000);
+  }
+  ~SqlFloor() { sqlite3_close(db_); }
+  SqlFloor(const SqlFloor&) = delete;
+  SqlFloor& operator=(const SqlFloor&) = delete;
+
+  using Value = std::variant<int64_t, double, std::string>;
+
+  // Runs the statement and returns how many rows it gave.
+  int run(const char* sql, const std::vector<Value>& values) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int position = static_cast<int>(i) + 1;
+      if (const auto* integer = std::get_if<int64_t>(&values[i])) {
+        sqlite3_bind_int64(statement, position, *integer);
+      } else if (const auto* real = std::get_if<double>(&values[i])) {
+        sqlite3_bind_double(statement, position, *real);
+      } else {
+        const auto& text = std::get<std::string>(values[i]);
+        sqlite3_bind_text(statement, position, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+      }
+    }
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        sqlite3_column_text(statement, c);
+        sqlite3_column_bytes(statement, c);
+      }
+      ++rows;
+    }
+    sqlite3_finalize(statement);
+    return rows;
+  }
+
+  int64_t count(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr);
+    const int64_t n =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return n;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+double secondsSince1970Now() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string upperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
+struct ToolCase {
+  std::string label;
+  std::string name;
+  json arguments;
+  std::function<void(SqlFloor&)> floor;
+  std::string note;
+};
+
+std::vector<SqlFloor::Value> foldedValues(const std::string& id) {
+  std::vector<SqlFloor::Value> values;
+  for (const auto& bound : statements::foldedIdRanges(id)) values.emplace_back(bound);
+  values.emplace_back(id);
+  return values;
+}
+
+std::function<void(SqlFloor&)> searchFloor(const std::string& words) {
+  const std::string expression = Library::ftsQuery(words);
+  return [expression](SqlFloor& sql) { sql.run(statements::search, {expression, int64_t{10}}); };
+}
+
+std::function<void(SqlFloor&)> byIdFloor(const std::string& id) {
+  // The id as the server upper-cases it (the bench's ids are ASCII).
+  const std::string upper = upperAscii(id);
+  const auto folded = foldedValues(id);
+  return [upper, folded](SqlFloor& sql) {
+    if (sql.run(statements::byId, {upper}) == 0) sql.run(statements::byIdFoldedRanges, folded);
+  };
+}
+
+std::function<void(SqlFloor&)> recentFloor(std::optional<int64_t> days) {
+  return [days](SqlFloor& sql) {
+    if (!days) {
+      sql.run(statements::recent, {int64_t{10}});
+    } else {
+      // The server reads the clock per call as well.
+      const double since = secondsSince1970Now() - static_cast<double>(*days) * 86400.0;
+      sql.run(statements::recentSinceBounded, {since, int64_t{10}});
+    }
+  };
+}
+
+struct Timing {
+  Stats server;
+  Stats floor;
+  Stats ping;  // the server's ping, taken between the calls
+  int iterations = 0;
+};
+
+Timing timeTool(Child& child, SqlFloor& sql, const ToolCase& tool, const Options& options) {
+  const std::string line = toolCall(tool.name, tool.arguments);
+  child.write(line);
+  const json answer = json::parse(child.readLine());
+  if (!answer.contains("result") || answer["result"].value("isError", true)) {
+    throw std::runtime_error(tool.label + " failed: " + answer.dump());
+  }
+  // Alternate the call, its floor and a ping so that all three see the same
+  // state of the machine (other processes come and go).
+  std::vector<double> server;
+  std::vector<double> floor;
+  std::vector<double> ping;
+  const auto began = Clock::now();
+  while (static_cast<int>(server.size()) < options.toolMaxIterations &&
+         (server.size() < 5 || millisecondsSince(began) < options.toolSeconds * 1000.0)) {
+    auto start = Clock::now();
+    child.write(line);
+    child.readLine();
+    server.push_back(millisecondsSince(start));
+    start = Clock::now();
+    tool.floor(sql);
+    floor.push_back(millisecondsSince(start));
+    start = Clock::now();
+    child.write(kPing);
+    child.readLine();
+    ping.push_back(millisecondsSince(start));
+  }
+  return {statsOf(server), statsOf(floor), statsOf(ping), static_cast<int>(server.size())};
+}
+
+std::string fmtMs(double ms) {
+  char buffer[32];
+  if (ms < 1) {
+    std::snprintf(buffer, sizeof buffer, "%.1f µs", ms * 1000);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.2f ms", ms);
+  }
+  return buffer;
+}
+
+const char* verdict(bool met) {
+  return met ? "met" : "MISSED";
+}
+
+void run(const std::string& dataDirectory, const Options& options) {
+  const std::string libraryFile = dataDirectory + "/library.sqlite";
+  struct stat info {};
+  if (stat(libraryFile.c_str(), &info) != 0) throw std::runtime_error("no " + libraryFile);
+  SqlFloor sql(libraryFile);
+  const int64_t dictations = sql.count("SELECT count(*) FROM dictations");
+  const bool large = dictations >= 1000000;
+  std::printf("\n== %s: %lld dictations, %.0f MB ==\n", libraryFile.c_str(),
+              static_cast<long long>(dictations), static_cast<double>(info.st_size) / 1e6);
+
+  // Cold start.
+  const Stats serverStart = coldStart(PARLINO_MCP_BINARY, dataDirectory, options.coldStarts);
+  const Stats floorStart = coldStart(PARLINO_FLOOR_BINARY, dataDirectory, options.coldStarts);
+  const Stats linkedStart =
+      coldStart(PARLINO_FLOOR_LINKED_BINARY, dataDirectory, options.coldStarts);
+  std::printf("\n%-34s %12s %12s %8s  %s\n", "start-up (spawn to initialize answer)", "parlino-mcp",
+              "floor", "ratio", "target");
+  std::printf(
+      "%-34s %12s %12s %7.2fx  %s\n", "vs floor with the same libraries",
+      fmtMs(serverStart.median).c_str(), fmtMs(linkedStart.median).c_str(),
+      serverStart.median / linkedStart.median,
+      (std::string("<= 1.3x ") + verdict(serverStart.median <= 1.3 * linkedStart.median)).c_str());
+  std::printf("%-34s %12s %12s %7.2fx\n", "vs floor without them",
+              fmtMs(serverStart.median).c_str(), fmtMs(floorStart.median).c_str(),
+              serverStart.median / floorStart.median);
+
+  // Round trips and throughput.
+  Child server(PARLINO_MCP_BINARY, dataDirectory);
+  Child floor(PARLINO_FLOOR_BINARY, dataDirectory);
+  for (Child* child : {&server, &floor}) child->write(kInitialize), child->readLine();
+  const Stats serverPing = roundTrips(server, kPing, options.roundTrips);
+  const Stats floorPing = roundTrips(floor, kPing, options.roundTrips);
+  const Stats serverList = roundTrips(server, kToolsList, options.roundTrips);
+  const Stats floorList = roundTrips(floor, kToolsList, options.roundTrips);
+  const double serverPingRate = pipelined(server, kPing, options.pipelined);
+  const double floorPingRate = pipelined(floor, kPing, options.pipelined);
+  const double serverListRate = pipelined(server, kToolsList, options.pipelined / 4);
+  const double floorListRate = pipelined(floor, kToolsList, options.pipelined / 4);
+
+  std::printf("\n%-34s %12s %12s %8s  %s\n", "messages", "parlino-mcp", "floor", "ratio", "target");
+  std::printf(
+      "%-34s %12s %12s %7.2fx  %s\n", "ping round trip, median", fmtMs(serverPing.median).c_str(),
+      fmtMs(floorPing.median).c_str(), serverPing.median / floorPing.median,
+      (std::string("<= 1.5x ") + verdict(serverPing.median <= 1.5 * floorPing.median)).c_str());
+  std::printf("%-34s %12s %12s %7.2fx\n", "ping round trip, p99", fmtMs(serverPing.p99).c_str(),
+              fmtMs(floorPing.p99).c_str(), serverPing.p99 / floorPing.p99);
+  std::printf("%-34s %10.0f/s %10.0f/s %7.2fx  %s\n", "ping pipelined", serverPingRate,
+              floorPingRate, serverPingRate / floorPingRate,
+              (std::string(">= 0.5x ") + verdict(serverPingRate >= 0.5 * floorPingRate)).c_str());
+  std::printf("%-34s %12s %12s %7.2fx\n", "tools/list round trip, median",
+              fmtMs(serverList.median).c_str(), fmtMs(floorList.median).c_str(),
+              serverList.median / floorList.median);
+  std::printf("%-34s %12s %12s %7.2fx\n", "tools/list round trip, p99",
+              fmtMs(serverList.p99).c_str(), fmtMs(floorList.p99).c_str(),
+              serverList.p99 / floorList.p99);
+  std::printf("%-34s %10.0f/s %10.0f/s %7.2fx\n", "tools/list pipelined", serverListRate,
+              floorListRate, serverListRate / floorListRate);
+  floor.finish();
+
+  // Tool calls. Ids and words are picked so the searches match a known share
+  // of the generated dictations at any size.
+  std::string someId;
+  {
+    Library library(libraryFile);
+    const auto newest = library.recent(1, std::nullopt);
+    if (!newest.empty()) someId = newest.front().id;
+  }
+  const std::vector<ToolCase> tools = {
+      {"search common word (for)",
+       "search_dictations",
+       {{"query", "for"}},
+       searchFloor("for"),
+       "for"},
+      {"search rare word (drotor)",
+       "search_dictations",
+       {{"query", "drotor"}},
+       searchFloor("drotor"),
+       "drotor"},
+      {"search very rare (belbelcla)",
+       "search_dictations",
+       {{"query", "belbelcla"}},
+       searchFloor("belbelcla"),
+       "belbelcla"},
+      {"search prefix (the)", "search_dictations", {{"query", "the"}}, searchFloor("the"), "the"},
+      {"search two words",
+       "search_dictations",
+       {{"query", "meeting budget"}},
+       searchFloor("meeting budget"),
+       "meeting budget"},
+      {"search non-ASCII (Zürich)",
+       "search_dictations",
+       {{"query", "Zürich"}},
+       searchFloor("Zürich"),
+       "Zürich"},
+      {"search no match",
+       "search_dictations",
+       {{"query", "qqqzzzxx"}},
+       searchFloor("qqqzzzxx"),
+       "qqqzzzxx"},
+      {"search 50 results",
+       "search_dictations",
+       {{"query", "for"}, {"limit", 50}},
+       [e = Library::ftsQuery("for")](SqlFloor& s) {
+         s.run(statements::search, {e, int64_t{50}});
+       },
+       ""},
+      {"recent", "recent_dictations", json::object(), recentFloor(std::nullopt), ""},
+      {"recent, days 0 (empty window)", "recent_dictations", {{"days", 0}}, recentFloor(0), ""},
+      {"recent, days 400", "recent_dictations", {{"days", 400}}, recentFloor(400), ""},
+      {"recent, days 3650", "recent_dictations", {{"days", 3650}}, recentFloor(3650), ""},
+      {"get by id (exact)", "get_dictation", {{"id", someId}}, byIdFloor(someId), ""},
+      {"get by id (lower case)",
+       "get_dictation",
+       {{"id", lowerAscii(someId)}},
+       byIdFloor(lowerAscii(someId)),
+       ""},
+      {"get missing id (letter first)",
+       "get_dictation",
+       {{"id", "c3a1f0de-1111-4abc-8def-0123456789ab"}},
+       byIdFloor("c3a1f0de-1111-4abc-8def-0123456789ab"),
+       ""},
+      {"get missing id (digit first)",
+       "get_dictation",
+       {{"id", "3fa1f0de-1111-4abc-8def-0123456789ab"}},
+       byIdFloor("3fa1f0de-1111-4abc-8def-0123456789ab"),
+       ""},
+      {"list dictionary", "list_dictionary", json::object(),
+       [](SqlFloor& s) { s.run(statements::dictionary, {}); }, ""},
+  };
+
+  std::printf("\n%-31s %7s %10s %10s %10s %10s %7s  %s\n", "tool call (limit 10)", "share",
+              "median", "p99", "SQL floor", "floor+1.5p", "ratio",
+              "target <= 1.1x (p: ping between the calls)");
+  double commonSearch = 0;
+  double rareSearch = 0;
+  double missingId = 0;
+  for (const auto& tool : tools) {
+    const Timing timing = timeTool(server, sql, tool, options);
+    const double budget = timing.floor.median + 1.5 * timing.ping.median;
+    std::string share = "";
+    if (!tool.note.empty()) {
+      // The share of dictations that match; counted once, outside the timing.
+      const std::string expression = Library::ftsQuery(tool.note);
+      char* quoted = sqlite3_mprintf("%Q", expression.c_str());
+      const int64_t matches = sql.count(
+          std::string("SELECT count(*) FROM dictations_fts WHERE dictations_fts MATCH ") + quoted);
+      sqlite3_free(quoted);
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, "%.2f%%",
+                    100.0 * static_cast<double>(matches) / static_cast<double>(dictations));
+      share = buffer;
+    }
+    std::printf("%-31s %7s %10s %10s %10s %10s %6.2fx  %s\n", tool.label.c_str(), share.c_str(),
+                fmtMs(timing.server.median).c_str(), fmtMs(timing.server.p99).c_str(),
+                fmtMs(timing.floor.median).c_str(), fmtMs(budget).c_str(),
+                timing.server.median / budget, verdict(timing.server.median <= 1.1 * budget));
+    if (tool.label.starts_with("search common")) commonSearch = timing.server.median;
+    if (tool.label.starts_with("search rare")) rareSearch = timing.server.median;
+    if (tool.label.starts_with("get missing id (letter")) missingId = timing.server.median;
+  }
+  if (large) {
+    std::printf("\n%-40s %10s  %s\n", "at 1M dictations (server round trip)", "median", "target");
+    std::printf("%-40s %10s  < 25 ms %s\n", "search, word in ~17% of dictations",
+                fmtMs(commonSearch).c_str(), verdict(commonSearch < 25));
+    std::printf("%-40s %10s  < 1 ms %s\n", "search, word in ~1% of dictations",
+                fmtMs(rareSearch).c_str(), verdict(rareSearch < 1));
+    std::printf("%-40s %10s  < 5 ms %s\n", "get_dictation, missing id", fmtMs(missingId).c_str(),
+                verdict(missingId < 5));
+  }
+
+  const long hwm = server.peakRssKb();
+  const long maxrss = server.finish();
+  std::printf("\n%-40s %7.1f MB (ru_maxrss %.1f MB)  <= 24 MB %s\n",
+              "peak RSS after every tool (VmHWM)", hwm / 1024.0, maxrss / 1024.0,
+              verdict(hwm <= 24 * 1024));
+
+  // The replaced statements beside their replacements, SQL only.
+  struct Pair {
+    const char* label;
+    const char* before;
+    std::vector<SqlFloor::Value> beforeValues;
+    const char* after;
+    std::vector<SqlFloor::Value> afterValues;
+  };
+  const std::string missing = "c3a1f0de-1111-4abc-8def-0123456789ab";
+  const double quiet = secondsSince1970Now();
+  const std::vector<Pair> pairs = {
+      {"search, common word",
+       statements::searchBySeq,
+       {Library::ftsQuery("for"), int64_t{10}},
+       statements::search,
+       {Library::ftsQuery("for"), int64_t{10}}},
+      {"search, rare word",
+       statements::searchBySeq,
+       {Library::ftsQuery("drotor"), int64_t{10}},
+       statements::search,
+       {Library::ftsQuery("drotor"), int64_t{10}}},
+      {"search, prefix the",
+       statements::searchBySeq,
+       {Library::ftsQuery("the"), int64_t{10}},
+       statements::search,
+       {Library::ftsQuery("the"), int64_t{10}}},
+      {"by id, case-insensitive, missing",
+       statements::byIdFolded,
+       {missing},
+       statements::byIdFoldedRanges,
+       foldedValues(missing)},
+      {"recent, empty window",
+       statements::recentSince,
+       {quiet, int64_t{10}},
+       statements::recentSinceBounded,
+       {quiet, int64_t{10}}},
+      {"recent, 10-year window",
+       statements::recentSince,
+       {quiet - 3650 * 86400.0, int64_t{10}},
+       statements::recentSinceBounded,
+       {quiet - 3650 * 86400.0, int64_t{10}}},
+  };
+  std::printf("\n%-34s %12s %12s %10s\n", "statement (SQL only, median)", "as written",
+              "replacement", "speed-up");
+  for (const auto& pair : pairs) {
+    std::vector<double> before;
+    std::vector<double> after;
+    for (int i = 0; i < options.replacedIterations; ++i) {
+      auto start = Clock::now();
+      sql.run(pair.before, pair.beforeValues);
+      before.push_back(millisecondsSince(start));
+      start = Clock::now();
+      sql.run(pair.after, pair.afterValues);
+      after.push_back(millisecondsSince(start));
+    }
+    const double b = statsOf(before).median;
+    const double a = statsOf(after).median;
+    std::printf("%-34s %12s %12s %9.0fx\n", pair.label, fmtMs(b).c_str(), fmtMs(a).c_str(), b / a);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--quick")) {
+    std::fprintf(stderr, "usage: %s DATA_DIR [--quick]\n", argv[0]);
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  // The SQL floors run with the heap settings the server starts with.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  Options options;
+  if (argc == 3) options = {3, 50, 500, 0.02, 5, 1};
+  try {
+    run(argv[1], options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "e2e_benchmark: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
