@@ -188,7 +188,7 @@ std::string toolCall(const std::string& name, const json& arguments) {
 }
 
 struct Options {
-  int coldStarts = 30;
+  int coldStarts = 60;
   int roundTrips = 3000;
   int pipelined = 30000;
   double toolSeconds = 0.6;
@@ -196,17 +196,24 @@ struct Options {
   int replacedIterations = 3;
 };
 
-Stats coldStart(const std::string& program, const std::string& dataDirectory, int times) {
-  std::vector<double> samples;
+// Spawn to initialize answer for each program, taken in turns so that all
+// see the same state of the machine.
+std::vector<Stats> coldStarts(const std::vector<std::string>& programs,
+                              const std::string& dataDirectory, int times) {
+  std::vector<std::vector<double>> samples(programs.size());
   for (int i = 0; i < times; ++i) {
-    const auto start = Clock::now();
-    Child child(program, dataDirectory);
-    child.write(kInitialize);
-    child.readLine();
-    samples.push_back(millisecondsSince(start));
-    child.finish();
+    for (size_t p = 0; p < programs.size(); ++p) {
+      const auto start = Clock::now();
+      Child child(programs[p], dataDirectory);
+      child.write(kInitialize);
+      child.readLine();
+      samples[p].push_back(millisecondsSince(start));
+      child.finish();
+    }
   }
-  return statsOf(samples);
+  std::vector<Stats> out;
+  for (auto& s : samples) out.push_back(statsOf(std::move(s)));
+  return out;
 }
 
 Stats roundTrips(Child& child, const std::string& line, int times) {
@@ -418,10 +425,12 @@ void run(const std::string& dataDirectory, const Options& options) {
               static_cast<long long>(dictations), static_cast<double>(info.st_size) / 1e6);
 
   // Cold start.
-  const Stats serverStart = coldStart(PARLINO_MCP_BINARY, dataDirectory, options.coldStarts);
-  const Stats floorStart = coldStart(PARLINO_FLOOR_BINARY, dataDirectory, options.coldStarts);
-  const Stats linkedStart =
-      coldStart(PARLINO_FLOOR_LINKED_BINARY, dataDirectory, options.coldStarts);
+  const auto starts =
+      coldStarts({PARLINO_MCP_BINARY, PARLINO_FLOOR_BINARY, PARLINO_FLOOR_LINKED_BINARY},
+                 dataDirectory, options.coldStarts);
+  const Stats& serverStart = starts[0];
+  const Stats& floorStart = starts[1];
+  const Stats& linkedStart = starts[2];
   std::printf("\n%-34s %12s %12s %8s  %s\n", "start-up (spawn to initialize answer)", "parlino-mcp",
               "floor", "ratio", "target");
   std::printf(

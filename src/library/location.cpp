@@ -1,11 +1,11 @@
 #include "library/location.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #ifdef __APPLE__
 #include <crt_externs.h>
@@ -28,10 +28,18 @@ std::vector<std::string> processArguments() {
   char** values = *_NSGetArgv();
   for (int i = 0; i < count; ++i) arguments.emplace_back(values[i]);
 #else
-  // Read afresh each time, so no copy of argv has to be kept around.
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(cmdline)),
-                        std::istreambuf_iterator<char>());
+  // Read afresh each time, so no copy of argv has to be kept around. Plain
+  // read(2) rather than a file stream: the first stream of a process builds
+  // the C++ locale, which costs the start-up more than the rest of it.
+  std::string all;
+  if (const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+      if (got > 0) all.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+  }
   size_t start = 0;
   while (start < all.size()) {
     const size_t end = all.find('\0', start);
