@@ -9,7 +9,7 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 }
 
-std::optional<std::string> LineReader::next() {
+std::optional<std::string_view> LineReader::next() {
   size_t searchFrom = start_;
   while (true) {
     const auto* begin = buffer_.data() + searchFrom;
@@ -17,13 +17,13 @@ std::optional<std::string> LineReader::next() {
       const size_t end = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
       size_t lineEnd = end;
       if (lineEnd > start_ && buffer_[lineEnd - 1] == '\r') --lineEnd;
-      std::string line = buffer_.substr(start_, lineEnd - start_);
+      const std::string_view line(buffer_.data() + start_, lineEnd - start_);
       start_ = end + 1;
       return line;
     }
     if (ended_) {
       if (start_ == buffer_.size()) return std::nullopt;
-      std::string line = buffer_.substr(start_);
+      const std::string_view line(buffer_.data() + start_, buffer_.size() - start_);
       start_ = buffer_.size();
       return line;
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Reads lines from a descriptor: each line without its LF (or CR LF); a last
 // line without LF is still returned. No limit on a line's length.
@@ -9,8 +10,9 @@ class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
 
-  // The next line, or nothing once the input has ended or cannot be read.
-  std::optional<std::string> next();
+  // The next line, or nothing once the input has ended or cannot be read. The
+  // view points into the reader's buffer and holds until the next call.
+  std::optional<std::string_view> next();
 
  private:
   int fd_;

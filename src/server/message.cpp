@@ -36,7 +36,14 @@ void handleLine(std::string_view line) {
   // The depth is checked before parsing, so no deep value ever reaches the
   // recursive writer; anything the reader throws is a parse error too.
   try {
-    const std::string text = sanitizeUtf8(line);
+    // Most lines are well-formed UTF-8 and are parsed where they lie; only a
+    // line with bad bytes is copied to repair it.
+    std::string repaired;
+    std::string_view text = line;
+    if (!isValidUtf8(line)) {
+      repaired = sanitizeUtf8(line);
+      text = repaired;
+    }
     // JSON has no place for a raw NUL byte, and the reader would take one for
     // the end of the text and accept whatever came before it.
     if (text.find('\0') == std::string::npos && withinNestingLimit(text)) {
