@@ -1,6 +1,6 @@
 -- The demo's sample library: a few weeks of someone's dictations, stamped
 -- relative to the moment the library is made, so that "the last two days"
--- always finds something. Run after schema.sql.
+-- always finds something. Run after tests/fixtures/schema.sql, the app's schema.
 
 -- days_ago may carry a fraction (0.25 is six hours ago); rows are inserted
 -- oldest first, so that seq grows with time as in the desktop app.
