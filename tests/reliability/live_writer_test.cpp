@@ -211,6 +211,6 @@ TEST(LiveWriter, CommittedDictationsShowUpInTheNextAnswer) {
 
   server.closeInput();
   EXPECT_EQ(server.wait().status, 0);
-  std::printf("[ live ] %d commits checked, %d answers, %d of them while the writer wrote\n",
-              checked, reader.answers(), whileWriting);
+  std::printf("[ live ] %d commits checked, %d answers, %d of them between reports\n", checked,
+              reader.answers(), whileWriting);
 }
