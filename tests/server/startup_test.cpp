@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/interactive.h"
 #include "support/process.h"
 
 extern char** environ;
@@ -115,104 +116,38 @@ TEST(Startup, StandardErrorCarriesOnlyTheReadyLine) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
-// A server kept running, so each answer can be awaited before the next line
-// is written, as a client does.
-class Session {
- public:
-  explicit Session(const std::string& dataDirectory) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      const int devNull = open("/dev/null", O_WRONLY);
-      dup2(devNull, STDERR_FILENO);
-      for (const int fd : {in[0], in[1], out[0], out[1], devNull}) close(fd);
-      setenv("PARLINO_DATA_DIR", dataDirectory.c_str(), 1);
-      char* argv[] = {const_cast<char*>(PARLINO_MCP_BINARY), nullptr};
-      execve(argv[0], argv, environ);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-    signal(SIGPIPE, SIG_IGN);
-  }
+// Writes one line and waits for one answer line while the input stays open;
+// an answer held back in a buffer would never come.
+std::string exchangeLine(LiveServer& server, const std::string& line) {
+  if (!server.write(line)) return "";
+  return server.readLine().value_or("");
+}
 
-  ~Session() {
-    if (in_ >= 0) close(in_);
-    close(out_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Writes one line and waits for one answer line while the input stays open.
-  // Nothing comes back when the answer was held in a buffer.
-  std::string exchange(const std::string& line) {
-    if (write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    while (true) {
-      if (const size_t end = pending_.find('\n'); end != std::string::npos) {
-        std::string answer = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return answer;
-      }
-      // Generous, so that only an answer that never comes ends the wait.
-      pollfd ready{out_, POLLIN, 0};
-      if (poll(&ready, 1, 30000) <= 0) return "";
-      char buffer[4096];
-      const ssize_t got = read(out_, buffer, sizeof buffer);
-      if (got <= 0) return "";
-      pending_.append(buffer, static_cast<size_t>(got));
-    }
-  }
-
-  // Ends the input; returns whatever else was written and the exit status.
-  std::pair<std::string, int> finish() {
-    close(in_);
-    in_ = -1;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(out_, buffer, sizeof buffer)) > 0) {
-      pending_.append(buffer, static_cast<size_t>(got));
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return {pending_, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
-  }
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string pending_;
-};
+// Ends the input: nothing more may come, and the exit status is 0.
+void expectCleanEnd(LiveServer& server) {
+  server.closeInput();
+  EXPECT_EQ(server.readLine(), std::nullopt);
+  EXPECT_EQ(server.wait().status, 0);
+}
 
 TEST(Startup, AnswersEachRequestBeforeReadingTheNext) {
   TempDir dir;
-  Session session(dir.path());
-  EXPECT_EQ(session.exchange(request(1, "ping")), R"({"id":1,"jsonrpc":"2.0","result":{}})");
-  EXPECT_EQ(session.exchange("[]\n"),
+  LiveServer session(LiveServer::on(dir.path()));
+  EXPECT_EQ(exchangeLine(session, request(1, "ping")), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(exchangeLine(session, "[]\n"),
             R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})");
-  EXPECT_EQ(session.exchange(R"({"id":2,"method":"x"})"
-                             "\n"),
+  EXPECT_EQ(exchangeLine(session, R"({"id":2,"method":"x"})"
+                                  "\n"),
             R"({"error":{"code":-32601,"message":"Method not found: x"},"id":2,"jsonrpc":"2.0"})");
-  const auto [rest, status] = session.finish();
-  EXPECT_EQ(rest, "");
-  EXPECT_EQ(status, 0);
+  expectCleanEnd(session);
 }
 
 TEST(Startup, OpensTheLibraryOnceItAppearsAndKeepsIt) {
   TempDir dir;
-  Session session(dir.path());
+  LiveServer session(LiveServer::on(dir.path()));
   const auto call = [&](int id) {
     return toolText(
-        nlohmann::json::parse(session.exchange(toolCallRequest(id, "list_dictionary"))));
+        nlohmann::json::parse(exchangeLine(session, toolCallRequest(id, "list_dictionary"))));
   };
   const ToolText missing = call(1);
   EXPECT_TRUE(missing.isError);
@@ -230,9 +165,7 @@ TEST(Startup, OpensTheLibraryOnceItAppearsAndKeepsIt) {
   EXPECT_FALSE(kept.isError) << kept.text;
   EXPECT_EQ(kept.text, found.text);
 
-  const auto [rest, status] = session.finish();
-  EXPECT_EQ(rest, "");
-  EXPECT_EQ(status, 0);
+  expectCleanEnd(session);
 }
 
 TEST(Startup, ToolCallWithoutIdOpensNothing) {
@@ -240,20 +173,18 @@ TEST(Startup, ToolCallWithoutIdOpensNothing) {
   // after its removal would still succeed.
   TempDir dir;
   buildLibrary(dir.path());
-  Session session(dir.path());
-  EXPECT_EQ(session.exchange(R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":)"
-                             R"("list_dictionary"}})"
-                             "\n" +
-                             request(1, "ping")),
+  LiveServer session(LiveServer::on(dir.path()));
+  EXPECT_EQ(exchangeLine(session, R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":)"
+                                  R"("list_dictionary"}})"
+                                  "\n" +
+                                      request(1, "ping")),
             R"({"id":1,"jsonrpc":"2.0","result":{}})");
   std::filesystem::remove_all(dir.path());
   const ToolText call =
-      toolText(nlohmann::json::parse(session.exchange(toolCallRequest(2, "list_dictionary"))));
+      toolText(nlohmann::json::parse(exchangeLine(session, toolCallRequest(2, "list_dictionary"))));
   EXPECT_TRUE(call.isError);
   EXPECT_EQ(call.text, "Could not open the Parlino library at " + dir.path() + "/library.sqlite.");
-  const auto [rest, status] = session.finish();
-  EXPECT_EQ(rest, "");
-  EXPECT_EQ(status, 0);
+  expectCleanEnd(session);
 }
 
 }  // namespace

@@ -55,31 +55,3 @@ ToolText toolText(const nlohmann::json& answer);
 // Runs one tool call against a library directory and returns its result.
 ToolText callOn(const std::string& dataDirectory, const std::string& name,
                 const nlohmann::json& arguments = nlohmann::json::object());
-
-// A server that keeps running while a test talks to it one line at a time, so
-// a test can change the world (create a library, say) between two requests.
-class ServerProcess {
- public:
-  explicit ServerProcess(const RunOptions& options = {});
-  // Ends the input and waits for the server, if finish() has not done so.
-  ~ServerProcess();
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  // Writes `bytes` to the server's standard input as given.
-  void send(const std::string& bytes);
-  // The next line of standard output without its line feed; fails the test
-  // (and returns nothing) when none comes within ten seconds or output ends.
-  std::optional<std::string> readLine();
-  // Sends one request line and parses the one answer line.
-  nlohmann::json ask(const std::string& requestLine);
-  // Ends the input, collects the rest of the output and the exit status.
-  ServerRun finish();
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-  std::string pending_;  // read from standard output, not yet returned as a line
-};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/interactive.h"
 #include "support/process.h"
 
 namespace {
@@ -335,26 +336,24 @@ TEST(MissingLibrary, EveryToolNameGetsTheOpenFailure) {
 
 TEST(MissingLibrary, IsOpenedOnceItAppears) {
   TempDir dir;
-  RunOptions options;
-  options.environment["PARLINO_DATA_DIR"] = dir.path();
-  ServerProcess server(options);
+  LiveServer server(LiveServer::on(dir.path()));
 
-  const json first = server.ask(toolCallRequest(1, "get_dictation", {{"id", "8C1F"}}));
+  const json first = server.ask(toolCallRequest(1, "get_dictation", {{"id", "8C1F"}})).value();
   EXPECT_EQ(toolText(first).text,
             "Could not open the Parlino library at " + dir.path() + "/library.sqlite.");
   EXPECT_TRUE(toolText(first).isError);
 
   buildLibrary(dir.path());
-  const json second = server.ask(toolCallRequest(2, "get_dictation", {{"id", "8C1F"}}));
+  const json second = server.ask(toolCallRequest(2, "get_dictation", {{"id", "8C1F"}})).value();
   EXPECT_EQ(toolText(second).text,
             kFlight + "\n\nRaw transcript:\num book the the flight for monday");
   EXPECT_FALSE(toolText(second).isError);
-  const json third = server.ask(toolCallRequest(3, "list_dictionary"));
+  const json third = server.ask(toolCallRequest(3, "list_dictionary")).value();
   EXPECT_FALSE(toolText(third).isError);
 
-  const ServerRun rest = server.finish();
-  EXPECT_EQ(rest.out, "");
-  EXPECT_EQ(rest.exitStatus, 0);
+  server.closeInput();
+  EXPECT_EQ(server.readLine(), std::nullopt);
+  EXPECT_EQ(server.wait().status, 0);
 }
 
 }  // namespace
