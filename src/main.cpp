@@ -1,5 +1,8 @@
-#include <malloc.h>
 #include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "library/location.h"
 #include "server/line_reader.h"
@@ -24,8 +27,10 @@ int main(int argc, char** argv) {
   // when they are freed and takes them again, page fault by page fault, on the
   // next search; keeping them in the heap costs no more than the peak it has
   // already reached.
+#ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   // The process-wide values (version, protocols, catalogue, date formatter)
   // are constants; the library is opened on the first tool call, not here.
   log("ready (library: " + libraryPath() + ")");

@@ -34,10 +34,12 @@ json handshake(const json& params) {
            "up). Search before guessing."}};
 }
 
-json toolResult(const std::string& text, bool isError) {
+json toolResult(std::string text, bool isError) {
   // A message can name a path, and a path can hold bytes that are not UTF-8;
-  // left as they are, the answer could not be written at all.
-  return {{"content", json::array({{{"type", "text"}, {"text", sanitizeUtf8(text)}}})},
+  // left as they are, the answer could not be written at all. Well-formed
+  // text, nearly every text, is moved into the result as it is.
+  if (!isValidUtf8(text)) text = sanitizeUtf8(text);
+  return {{"content", json::array({{{"type", "text"}, {"text", std::move(text)}}})},
           {"isError", isError}};
 }
 
