@@ -38,8 +38,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library/fts_query.h"
 #include "library/library.h"
 #include "library/statements.h"
+#include "library/uri.h"
+#include "support/original_statements.h"
+
+using namespace parlino;
 
 extern char** environ;
 
@@ -246,7 +251,7 @@ double pipelined(Child& child, const std::string& line, int count) {
 class SqlFloor {
  public:
   explicit SqlFloor(const std::string& path) {
-    const std::string uri = Library::uriFor(path, "mode=ro");
+    const std::string uri = uriFor(path, "mode=ro");
     if (sqlite3_open_v2(uri.c_str(), &db_,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -338,7 +343,7 @@ std::vector<SqlFloor::Value> foldedValues(const std::string& id) {
 }
 
 std::function<void(SqlFloor&)> searchFloor(const std::string& words) {
-  const std::string expression = Library::ftsQuery(words);
+  const std::string expression = ftsQuery(words);
   return [expression](SqlFloor& sql) { sql.run(statements::search, {expression, int64_t{10}}); };
 }
 
@@ -347,7 +352,8 @@ std::function<void(SqlFloor&)> byIdFloor(const std::string& id) {
   const std::string upper = upperAscii(id);
   const auto folded = foldedValues(id);
   return [upper, folded](SqlFloor& sql) {
-    if (sql.run(statements::byId, {upper}) == 0) sql.run(statements::byIdFoldedRanges, folded);
+    if (sql.run(statements::byId, {upper}) == 0)
+      sql.run(statements::byIdFoldedRanges().c_str(), folded);
   };
 }
 
@@ -518,7 +524,7 @@ void run(const std::string& dataDirectory, const Options& options) {
       {"search 50 results",
        "search_dictations",
        {{"query", "for"}, {"limit", 50}},
-       [e = Library::ftsQuery("for")](SqlFloor& s) {
+       [e = ftsQuery("for")](SqlFloor& s) {
          s.run(statements::search, {e, int64_t{50}});
        },
        ""},
@@ -558,7 +564,7 @@ void run(const std::string& dataDirectory, const Options& options) {
     std::string share = "";
     if (!tool.note.empty()) {
       // The share of dictations that match; counted once, outside the timing.
-      const std::string expression = Library::ftsQuery(tool.note);
+      const std::string expression = ftsQuery(tool.note);
       char* quoted = sqlite3_mprintf("%Q", expression.c_str());
       const int64_t matches = sql.count(
           std::string("SELECT count(*) FROM dictations_fts WHERE dictations_fts MATCH ") + quoted);
@@ -604,24 +610,24 @@ void run(const std::string& dataDirectory, const Options& options) {
   const double quiet = secondsSince1970Now();
   const std::vector<Pair> pairs = {
       {"search, common word",
-       statements::searchBySeq,
-       {Library::ftsQuery("for"), int64_t{10}},
+       original_statements::searchBySeq,
+       {ftsQuery("for"), int64_t{10}},
        statements::search,
-       {Library::ftsQuery("for"), int64_t{10}}},
+       {ftsQuery("for"), int64_t{10}}},
       {"search, rare word",
-       statements::searchBySeq,
-       {Library::ftsQuery("drotor"), int64_t{10}},
+       original_statements::searchBySeq,
+       {ftsQuery("drotor"), int64_t{10}},
        statements::search,
-       {Library::ftsQuery("drotor"), int64_t{10}}},
+       {ftsQuery("drotor"), int64_t{10}}},
       {"search, prefix the",
-       statements::searchBySeq,
-       {Library::ftsQuery("the"), int64_t{10}},
+       original_statements::searchBySeq,
+       {ftsQuery("the"), int64_t{10}},
        statements::search,
-       {Library::ftsQuery("the"), int64_t{10}}},
+       {ftsQuery("the"), int64_t{10}}},
       {"by id, case-insensitive, missing",
        statements::byIdFolded,
        {missing},
-       statements::byIdFoldedRanges,
+       statements::byIdFoldedRanges().c_str(),
        foldedValues(missing)},
       {"recent, empty window",
        statements::recentSince,

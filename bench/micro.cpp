@@ -7,14 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library/fts_query.h"
 #include "library/library.h"
 #include "server/response.h"
 #include "tools/format.h"
 
+using namespace parlino;
+
 namespace {
 
 void ftsQueryShort(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Library::ftsQuery("deploy Friday"));
+  for (auto _ : state) benchmark::DoNotOptimize(ftsQuery("deploy Friday"));
 }
 BENCHMARK(ftsQueryShort);
 
@@ -22,12 +25,12 @@ void ftsQueryLong(benchmark::State& state) {
   const std::string text =
       "What did I say last week about the Zürich café meeting, the Q3 roadmap (rev 2.1) and "
       "the deployment of the e-mail service to São Paulo? Please also include naïve notes.";
-  for (auto _ : state) benchmark::DoNotOptimize(Library::ftsQuery(text));
+  for (auto _ : state) benchmark::DoNotOptimize(ftsQuery(text));
 }
 BENCHMARK(ftsQueryLong);
 
-std::vector<Library::Dictation> records(size_t count) {
-  std::vector<Library::Dictation> out;
+std::vector<Dictation> records(size_t count) {
+  std::vector<Dictation> out;
   for (size_t i = 0; i < count; ++i) {
     out.push_back({"4B33DF1C-AA96-40FD-B5C5-1301901E4F34", 1738332309.75 + static_cast<double>(i),
                    "A and check the review, then send the budget to Sarah before the meeting on "

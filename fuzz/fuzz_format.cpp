@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "library/utf8.h"
+#include "text/utf8.h"
 #include "tools/format.h"
+
+using namespace parlino;
 
 namespace {
 
@@ -43,7 +45,7 @@ double anyDouble(FuzzedDataProvider& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider bytes(data, size);
-  std::vector<Library::Dictation> records(bytes.ConsumeIntegralInRange<size_t>(0, 8));
+  std::vector<Dictation> records(bytes.ConsumeIntegralInRange<size_t>(0, 8));
   bool allUtf8 = true;
   for (auto& record : records) {
     record.createdAt = anyDouble(bytes);

@@ -1,4 +1,4 @@
-// Library::ftsQuery on arbitrary bytes, with its promises checked: at most 12
+// ftsQuery on arbitrary bytes, with its promises checked: at most 12
 // terms, each a double quote, a token without double quotes, a double quote
 // and an asterisk, one blank between terms; every user-perceived character of
 // a token starts with a letter or a number; and FTS5 accepts the expression
@@ -17,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "library/fts_query.h"
 #include "library/library.h"
-#include "library/utf8.h"
+#include "text/utf8.h"
+
+using namespace parlino;
 
 namespace {
 
@@ -80,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string expression =
-      Library::ftsQuery(std::string_view(reinterpret_cast<const char*>(data), size));
+      ftsQuery(std::string_view(reinterpret_cast<const char*>(data), size));
   if (expression.empty()) return 0;
 
   int terms = 0;

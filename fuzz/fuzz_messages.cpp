@@ -17,12 +17,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library/library_handle.h"
+#include "library/location.h"
+#include "server/dispatch.h"
 #include "server/line_reader.h"
 #include "server/message.h"
+#include "tools/catalogue.h"
+
+using namespace parlino;
 
 namespace {
 
 int input = -1;
+// Points the server at the fixture library made at start.
+Inputs libraryInputs;
 
 std::string readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -85,7 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char directory[] = "/tmp/parlino-fuzz-XXXXXX";
   if (mkdtemp(directory) == nullptr) std::abort();
   buildLibrary(std::string(directory) + "/library.sqlite");
-  setenv("PARLINO_DATA_DIR", directory, 1);
+  libraryInputs.dataDirVariable = directory;
 
   // Standard output becomes an in-memory file: the sink the answers go to.
   const int sink = memfd_create("parlino-answers", 0);
@@ -101,10 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   size_t nonEmptyLines = 0;
+  // Every input starts from a fresh server, as a fresh process would.
+  LibraryHandle library(libraryPath(libraryInputs));
+  Server server(catalogue(), library);
   LineReader reader(input);
   while (const auto line = reader.next()) {
     if (!line->empty()) ++nonEmptyLines;
-    handleLine(*line);
+    handleLine(*line, server);
   }
   checkAnswers(nonEmptyLines);
   return 0;

@@ -4,18 +4,27 @@
 #include <malloc.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
+#include "command_line.h"
+#include "inputs.h"
+#include "library/library_handle.h"
 #include "library/location.h"
+#include "server/dispatch.h"
 #include "server/line_reader.h"
 #include "server/message.h"
 #include "server/response.h"
-#include "server/usage.h"
+#include "tools/catalogue.h"
 
 int main(int argc, char** argv) {
+  using namespace parlino;
+  const Inputs inputs = readInputs(argc, argv);
+
   // --help and --version are answered before anything is read from the
   // client, and only as the first argument: every other argument is left to
   // libraryPath, so a client's command line always starts a server.
   if (argc > 1) {
-    if (const auto text = informationFor(argv[1])) {
+    if (const auto text = informationFor(argv[1], inputs)) {
       if (print(*text)) return 0;
       log("could not write to standard output");
       return 1;
@@ -31,11 +40,14 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
-  // The process-wide values (version, protocols, catalogue, date formatter)
-  // are constants; the library is opened on the first tool call, not here.
-  log("ready (library: " + libraryPath() + ")");
+
+  // What the process owns: the library is only located here; the first tool
+  // call opens it.
+  LibraryHandle library(libraryPath(inputs));
+  Server server(catalogue(), library);
+  log("ready (library: " + library.path() + ")");
 
   LineReader input(STDIN_FILENO);
-  while (const auto line = input.next()) handleLine(*line);
+  while (const auto line = input.next()) handleLine(*line, server);
   return 0;
 }

@@ -1,6 +1,12 @@
 #include "library/library.h"
 
-#include "library/utf8.h"
+#include <stdexcept>
+
+#include "library/statements.h"
+#include "library/uri.h"
+#include "text/utf8.h"
+
+namespace parlino {
 
 namespace {
 
@@ -8,36 +14,6 @@ constexpr int kOpenFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_
 constexpr int kBusyTimeoutMs = 2000;
 
 }  // namespace
-
-std::optional<std::string> Library::columnText(sqlite3_stmt* statement, int column) {
-  const auto* bytes = sqlite3_column_text(statement, column);
-  if (bytes == nullptr) return std::nullopt;
-  const auto length = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-  return sanitizeUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
-}
-
-std::string Library::uriFor(std::string_view path, std::string_view parameters) {
-  // A path starting with "//" would otherwise be read as an authority.
-  std::string uri = path.starts_with("//") ? "file://" : "file:";
-  for (const char c : path) {
-    switch (c) {
-      case '%':
-        uri += "%25";
-        break;
-      case '?':
-        uri += "%3F";
-        break;
-      case '#':
-        uri += "%23";
-        break;
-      default:
-        uri += c;
-    }
-  }
-  uri += '?';
-  uri += parameters;
-  return uri;
-}
 
 Library::Library(const std::string& path) {
   for (const char* parameters : {"mode=ro", "immutable=1"}) {
@@ -54,47 +30,68 @@ Library::Library(const std::string& path) {
   throw MCPError::library("Could not open the Parlino library at " + path + ".");
 }
 
-Library::Statement Library::prepare(const char* sql) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_.get(), sql, -1, &statement, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    throw MCPError::library(sanitizeUtf8(sqlite3_errmsg(db_.get())));
+std::optional<std::string> Library::columnText(sqlite3_stmt* statement, int column) {
+  const auto* bytes = sqlite3_column_text(statement, column);
+  if (bytes == nullptr) return std::nullopt;
+  const auto length = static_cast<size_t>(sqlite3_column_bytes(statement, column));
+  return sanitizeUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
+}
+
+void Library::raise() {
+  throw MCPError::library(sanitizeUtf8(sqlite3_errmsg(db_.get())));
+}
+
+Library::Statement Library::prepare(const char* sql, std::span<const Value> values) {
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
+  Statement statement(raw);
+  if (rc != SQLITE_OK) raise();
+  if (sqlite3_bind_parameter_count(raw) != static_cast<int>(values.size())) {
+    throw std::logic_error("a statement was given the wrong number of values");
   }
-  return Statement(statement);
+  int position = 1;
+  for (const Value& value : values) {
+    int bound;
+    if (const auto* integer = std::get_if<int64_t>(&value)) {
+      bound = sqlite3_bind_int64(raw, position, *integer);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      bound = sqlite3_bind_double(raw, position, *real);
+    } else {
+      // Bound by byte length, so a NUL inside the text is kept.
+      const auto text = std::get<std::string_view>(value);
+      bound = sqlite3_bind_text64(raw, position, text.data(), text.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8);
+    }
+    if (bound != SQLITE_OK) raise();
+    ++position;
+  }
+  return statement;
 }
 
 bool Library::step(sqlite3_stmt* statement) {
   const int rc = sqlite3_step(statement);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw MCPError::library(sanitizeUtf8(sqlite3_errmsg(db_.get())));
+  raise();
 }
 
-std::vector<Library::Dictation> Library::query(const char* sql, std::span<const Value> values) {
-  const Statement statement = prepare(sql);
-  int position = 1;
-  for (const Value& value : values) {
-    if (const auto* integer = std::get_if<int64_t>(&value)) {
-      sqlite3_bind_int64(statement.get(), position, *integer);
-    } else if (const auto* real = std::get_if<double>(&value)) {
-      sqlite3_bind_double(statement.get(), position, *real);
-    } else {
-      const auto text = std::get<std::string_view>(value);
-      sqlite3_bind_text64(statement.get(), position, text.data(), text.size(), SQLITE_TRANSIENT,
-                          SQLITE_UTF8);
-    }
-    ++position;
+std::vector<Dictation> Library::query(const char* sql, std::span<const Value> values) {
+  using namespace statements;
+  const Statement statement = prepare(sql, values);
+  sqlite3_stmt* row = statement.get();
+  if (sqlite3_column_count(row) != kColumnCount) {
+    throw std::logic_error("a dictation statement must yield the six dictation columns");
   }
-
   std::vector<Dictation> rows;
-  while (step(statement.get())) {
-    Dictation& row = rows.emplace_back();
-    row.id = columnText(statement.get(), 0).value_or("");
-    row.createdAt = sqlite3_column_double(statement.get(), 1);
-    row.text = columnText(statement.get(), 2).value_or("");
-    row.rawText = columnText(statement.get(), 3);
-    row.appName = columnText(statement.get(), 4);
-    row.duration = sqlite3_column_double(statement.get(), 5);
+  while (step(row)) {
+    rows.push_back({.id = columnText(row, kId).value_or(""),
+                    .createdAt = sqlite3_column_double(row, kCreatedAt),
+                    .text = columnText(row, kText).value_or(""),
+                    .rawText = columnText(row, kRawText),
+                    .appName = columnText(row, kAppName),
+                    .duration = sqlite3_column_double(row, kDuration)});
   }
   return rows;
 }
+
+}  // namespace parlino

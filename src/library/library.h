@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,26 +13,15 @@
 #include <vector>
 
 #include "library/mcp_error.h"
+#include "library/records.h"
+
+namespace parlino {
 
 // The read-only handle on the dictation app's library.sqlite. The server only
 // ever runs fixed SELECT statements through it; every caller-supplied value is
-// a bound parameter.
+// a bound parameter. The connection lives exactly as long as the Library.
 class Library {
  public:
-  struct Dictation {
-    std::string id;
-    double createdAt = 0;  // seconds since 1970-01-01T00:00:00Z
-    std::string text;
-    std::optional<std::string> rawText;
-    std::optional<std::string> appName;
-    double duration = 0;
-  };
-
-  struct DictionaryEntry {
-    std::string term;
-    std::optional<std::string> replacement;
-  };
-
   // Opens the file read-only (falling back to an immutable open), or throws
   // MCPError::library naming the path.
   explicit Library(const std::string& path);
@@ -55,14 +45,6 @@ class Library {
   // The personal dictionary, by term with ASCII letters folded.
   std::vector<DictionaryEntry> dictionary();
 
-  // Turns search words into an FTS5 expression of at most 12 quoted prefix
-  // terms joined by AND; empty when the text holds no word.
-  static std::string ftsQuery(std::string_view text);
-
-  // The SQLite URI that opens `path` read-only (mode "ro") or as an immutable
-  // file, with the characters that URIs treat specially escaped.
-  static std::string uriFor(std::string_view path, std::string_view parameters);
-
  private:
   struct SqliteCloser {
     void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
@@ -73,17 +55,17 @@ class Library {
   using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
   using Value = std::variant<int64_t, double, std::string_view>;
 
-  Statement prepare(const char* sql);
+  // Prepares `sql` and binds `values` to its placeholders in order; the
+  // number of values must be the number of placeholders.
+  Statement prepare(const char* sql, std::span<const Value> values = {});
   // Steps once; true for a row, false at the end. Any other outcome (a lock
   // that outlasted the busy timeout, a corrupt page) throws MCPError::library.
   bool step(sqlite3_stmt* statement);
+  [[noreturn]] void raise();
   std::vector<Dictation> query(const char* sql, std::span<const Value> values);
   std::vector<Dictation> query(const char* sql, std::initializer_list<Value> values) {
     return query(sql, std::span<const Value>(values.begin(), values.size()));
   }
-  // Reads a text column by its byte length (so an embedded NUL does not cut
-  // it), decoding ill-formed UTF-8 leniently; NULL gives nothing.
-  static std::optional<std::string> columnText(sqlite3_stmt* statement, int column);
 
   // Which indexes the library's schema offers; the faster statements are
   // chosen only where their index exists, since without it they would read
@@ -92,10 +74,16 @@ class Library {
     bool createdAt = false;
     bool id = false;
   };
-  // Looked up on first use and kept; a lookup that meets a lock is retried
-  // on the next use.
-  const Indexes& indexes();
+  // Reads a text column by its byte length (so an embedded NUL does not cut
+  // it), decoding ill-formed UTF-8 leniently; NULL gives nothing.
+  static std::optional<std::string> columnText(sqlite3_stmt* statement, int column);
+
+  // Looked up on first use and kept once the lookup succeeded; a lookup that
+  // met a lock is tried again on the next use.
+  Indexes indexes();
 
   std::unique_ptr<sqlite3, SqliteCloser> db_;
   std::optional<Indexes> indexes_;
 };
+
+}  // namespace parlino

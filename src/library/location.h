@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-// What decides where the library lies, gathered from the process so that the
-// rules below can be tried with any inputs.
-struct LocationInputs {
+namespace parlino {
+
+// Everything the outside world tells the server about where the library lies,
+// read once at start-up, so that the rules below can be tried with any inputs.
+struct Inputs {
   std::vector<std::string> arguments;          // the program's own path first
   std::optional<std::string> dataDirVariable;  // PARLINO_DATA_DIR
   std::optional<std::string> xdgDataHome;      // XDG_DATA_HOME (Linux)
@@ -14,15 +16,13 @@ struct LocationInputs {
   std::string workingDirectory;
 };
 
-// The process's arguments, environment and working directory, read now.
-LocationInputs currentLocationInputs();
-
 // The path of library.sqlite: "--data-dir DIR" on the command line, else
 // $PARLINO_DATA_DIR, else ParlinoNative/library.sqlite in the per-user data
 // directory.
-std::string libraryPath(const LocationInputs& inputs);
-std::string libraryPath();
+std::string libraryPath(const Inputs& inputs);
 
 // The per-user directory the default location lies in: on macOS
 // ~/Library/Application Support, elsewhere $XDG_DATA_HOME or ~/.local/share.
-std::optional<std::string> userDataDirectory(const LocationInputs& inputs);
+std::optional<std::string> userDataDirectory(const Inputs& inputs);
+
+}  // namespace parlino

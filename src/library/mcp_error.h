@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace parlino {
+
 // The one error raised inside the server. Its message is what the client is
 // shown, unchanged, as the text of a tool result marked as an error.
 class MCPError : public std::runtime_error {
@@ -21,3 +23,5 @@ class MCPError : public std::runtime_error {
 
   Kind kind_;
 };
+
+}  // namespace parlino

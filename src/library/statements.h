@@ -4,16 +4,22 @@
 #include <string>
 #include <string_view>
 
+namespace parlino::statements {
+
 // The fixed statements the library runs. Where a faster statement gives the
 // same rows in the same order as a plainer one, both are here: the plainer one
-// serves libraries whose schema lacks the index the faster one relies on, and
-// the tests hold the two against each other.
-namespace statements {
+// serves libraries whose schema lacks the index the faster one relies on.
 
-#define PARLINO_DICTATION_COLUMNS \
-  "id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, duration"
-#define PARLINO_RECENT_HEAD                                                      \
-  "SELECT " PARLINO_DICTATION_COLUMNS                                            \
+// The six columns every dictation statement yields, in this order, read by
+// these names. `PREFIX` qualifies each column ("d." where a join makes the
+// names ambiguous).
+#define PARLINO_DICTATION_COLUMNS(PREFIX)                                               \
+  PREFIX "id, " PREFIX "created_at, coalesce(nullif(" PREFIX "final_text, ''), " PREFIX \
+         "raw_text), " PREFIX "raw_text, " PREFIX "app_name, " PREFIX "duration"
+enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kColumnCount };
+
+#define PARLINO_RECENT_HEAD \
+  "SELECT " PARLINO_DICTATION_COLUMNS("")                                        \
   " FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, ''), " \
   "raw_text) IS NOT NULL"
 
@@ -39,32 +45,24 @@ inline constexpr const char* recentSinceBounded = PARLINO_RECENT_HEAD
     "FROM dictations WHERE created_at >= ?1) ELSE -9223372036854775808 END FROM (SELECT 1 FROM "
     "dictations WHERE created_at >= ?1 LIMIT 200)) ORDER BY seq DESC LIMIT ?2";
 
-// Binds: the FTS5 expression, limit. As first written, ordered by d.seq: SQLite
-// then collects and sorts every match before the limit applies.
-inline constexpr const char* searchBySeq =
-    "SELECT d.id, d.created_at, coalesce(nullif(d.final_text, ''), d.raw_text), d.raw_text, "
-    "d.app_name, d.duration\n"
-    "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
-    "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
-    "ORDER BY d.seq DESC LIMIT ?";
-
-// The join makes f.rowid equal d.seq, so this is the same order; FTS5 serves
-// rowid order itself, so reading stops once `limit` rows are found.
+// Binds: the FTS5 expression, limit. The join makes f.rowid equal d.seq, so
+// ordering by f.rowid is ordering by seq; FTS5 serves rowid order itself, so
+// reading stops once `limit` rows are found, where ordering by d.seq would
+// make SQLite collect and sort every match first.
 inline constexpr const char* search =
-    "SELECT d.id, d.created_at, coalesce(nullif(d.final_text, ''), d.raw_text), d.raw_text, "
-    "d.app_name, d.duration\n"
+    "SELECT " PARLINO_DICTATION_COLUMNS("d.") "\n"
     "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
     "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
     "ORDER BY f.rowid DESC LIMIT ?";
 
 // Binds: the id upper-cased.
 inline constexpr const char* byId =
-    "SELECT " PARLINO_DICTATION_COLUMNS " FROM dictations WHERE id = ? LIMIT 1";
+    "SELECT " PARLINO_DICTATION_COLUMNS("") " FROM dictations WHERE id = ? LIMIT 1";
 
 // Binds: the id as given. lower() folds only A to Z. Reads the whole table
 // when nothing matches; otherwise the first match in rowid order.
 inline constexpr const char* byIdFolded =
-    "SELECT " PARLINO_DICTATION_COLUMNS " FROM dictations WHERE lower(id) = lower(?) LIMIT 1";
+    "SELECT " PARLINO_DICTATION_COLUMNS("") " FROM dictations WHERE lower(id) = lower(?) LIMIT 1";
 
 // How many of the id's leading ASCII letters get one range per case variant
 // (so 2^3 ranges). Fewer leave wide ranges when ids start with letters; more
@@ -80,16 +78,9 @@ inline constexpr int kFoldedRanges = 1 << kFoldedLetters;
 // matches. A blob id sorts after all text and lower() reads it as text, so
 // blobs get a range of their own. The table scan of byIdFolded returns the
 // lowest rowid among the matches, hence min(rowid); its "+" keeps SQLite from
-// answering min() by walking the table in rowid order.
-inline constexpr const char* byIdFoldedRanges =
-    "SELECT " PARLINO_DICTATION_COLUMNS
-    " FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE ("
-    "id BETWEEN ?1 AND ?2 OR id BETWEEN ?3 AND ?4 OR id BETWEEN ?5 AND ?6 OR "
-    "id BETWEEN ?7 AND ?8 OR id BETWEEN ?9 AND ?10 OR id BETWEEN ?11 AND ?12 OR "
-    "id BETWEEN ?13 AND ?14 OR id BETWEEN ?15 AND ?16 OR id >= x'') AND lower(id) = lower(?17))";
-
-#undef PARLINO_RECENT_HEAD
-#undef PARLINO_DICTATION_COLUMNS
+// answering min() by walking the table in rowid order. The text is made from
+// kFoldedRanges, so the placeholders always match the bounds.
+const std::string& byIdFoldedRanges();
 
 // The bounds for byIdFoldedRanges: low and high of each range, in turn.
 std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id);
@@ -117,5 +108,8 @@ inline constexpr const char* schemaIndexes =
 // Binds: nothing.
 inline constexpr const char* dictionary =
     "SELECT term, replacement FROM dictionary_terms ORDER BY term COLLATE NOCASE";
+enum DictionaryColumn { kTerm, kReplacement };
 
-}  // namespace statements
+#undef PARLINO_RECENT_HEAD
+
+}  // namespace parlino::statements

@@ -1,22 +1,19 @@
 #include "server/dispatch.h"
 
 #include <algorithm>
-#include <optional>
 
-#include "library/library.h"
-#include "library/location.h"
-#include "library/utf8.h"
+#include <nlohmann/json.hpp>
+
 #include "server/response.h"
+#include "text/utf8.h"
 #include "tools/call.h"
-#include "tools/catalogue.h"
+#include "version.h"
+
+namespace parlino {
 
 namespace {
 
 using nlohmann::json;
-
-// Opened on the first tool call that finds the file, then kept for the life
-// of the process.
-std::optional<Library> library;
 
 json handshake(const json& params) {
   std::string_view version = supportedProtocols.front();
@@ -36,14 +33,13 @@ json handshake(const json& params) {
 
 json toolResult(std::string text, bool isError) {
   // A message can name a path, and a path can hold bytes that are not UTF-8;
-  // left as they are, the answer could not be written at all. Well-formed
-  // text, nearly every text, is moved into the result as it is.
-  if (!isValidUtf8(text)) text = sanitizeUtf8(text);
+  // left as they are, the answer could not be written at all.
+  makeWellFormedUtf8(text);
   return {{"content", json::array({{{"type", "text"}, {"text", std::move(text)}}})},
           {"isError", isError}};
 }
 
-json toolCall(const json& params) {
+json toolCall(const json& params, LibraryHandle& libraryHandle) {
   std::string name;
   if (const auto found = params.find("name"); found != params.end() && found->is_string()) {
     name = found->get<std::string>();
@@ -52,10 +48,9 @@ json toolCall(const json& params) {
   const auto found = params.find("arguments");
   const json& arguments = found != params.end() && found->is_object() ? *found : noArguments;
   try {
-    // The path is resolved afresh until an open succeeds, so a library that
-    // appears later is found on the next call.
-    if (!library) library.emplace(libraryPath());
-    return toolResult(callTool(name, arguments, *library), false);
+    // The library is opened before the tool is chosen, so a library that
+    // cannot be opened is reported for every tool name alike.
+    return toolResult(callTool(name, arguments, libraryHandle.open()), false);
   } catch (const MCPError& error) {
     return toolResult(error.what(), true);
   } catch (const std::exception& error) {
@@ -67,7 +62,10 @@ json toolCall(const json& params) {
 
 }  // namespace
 
-void handle(const json& message) {
+Server::Server(const json& tools, LibraryHandle& libraryHandle)
+    : toolsList(serialize({{"tools", tools}})), library(libraryHandle) {}
+
+void handle(const json& message, Server& server) {
   const auto idMember = message.find("id");
   if (idMember == message.end()) return;
   const json& id = *idMember;
@@ -86,12 +84,12 @@ void handle(const json& message) {
   } else if (method == "ping") {
     replySerialized(id, "{}");
   } else if (method == "tools/list") {
-    // The catalogue never changes, so its answer is serialized once.
-    static const std::string toolsAnswer = serialize({{"tools", tools}});
-    replySerialized(id, toolsAnswer);
+    replySerialized(id, server.toolsList);
   } else if (method == "tools/call") {
-    reply(id, toolCall(params));
+    reply(id, toolCall(params, server.library));
   } else {
     fail(id, kMethodNotFound, "Method not found: " + std::string(method));
   }
 }
+
+}  // namespace parlino

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace parlino {
+
 namespace {
 constexpr size_t kChunk = 64 * 1024;
 }
@@ -41,3 +43,5 @@ std::optional<std::string_view> LineReader::next() {
     if (got <= 0) ended_ = true;
   }
 }
+
+}  // namespace parlino

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace parlino {
+
 // Reads lines from a descriptor: each line without its LF (or CR LF); a last
 // line without LF is still returned. No limit on a line's length.
 class LineReader {
@@ -20,3 +22,5 @@ class LineReader {
   size_t start_ = 0;  // where the unread part of buffer_ begins
   bool ended_ = false;
 };
+
+}  // namespace parlino

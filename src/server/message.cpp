@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/utf8.h"
 #include "server/dispatch.h"
 #include "server/response.h"
+#include "text/utf8.h"
+
+namespace parlino {
 
 bool withinNestingLimit(std::string_view text) {
   int depth = 0;
@@ -30,7 +32,7 @@ bool withinNestingLimit(std::string_view text) {
   return true;
 }
 
-void handleLine(std::string_view line) {
+void handleLine(std::string_view line, Server& server) {
   if (line.empty()) return;
   nlohmann::json message;
   // The depth is checked before parsing, so no deep value ever reaches the
@@ -38,12 +40,8 @@ void handleLine(std::string_view line) {
   try {
     // Most lines are well-formed UTF-8 and are parsed where they lie; only a
     // line with bad bytes is copied to repair it.
-    std::string repaired;
-    std::string_view text = line;
-    if (!isValidUtf8(line)) {
-      repaired = sanitizeUtf8(line);
-      text = repaired;
-    }
+    const auto repaired = repairedUtf8(line);
+    const std::string_view text = repaired ? std::string_view(*repaired) : line;
     // JSON has no place for a raw NUL byte, and the reader would take one for
     // the end of the text and accept whatever came before it.
     if (text.find('\0') == std::string::npos && withinNestingLimit(text)) {
@@ -53,8 +51,10 @@ void handleLine(std::string_view line) {
     message = nullptr;
   }
   if (message.is_object()) {
-    handle(message);
+    handle(message, server);
   } else {
     fail(nullptr, kParseError, "Parse error");
   }
 }
+
+}  // namespace parlino

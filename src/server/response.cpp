@@ -6,7 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+namespace parlino {
 
 namespace {
 
@@ -39,15 +43,15 @@ bool writeAll(int fd, iovec* parts, int count) {
   return true;
 }
 
-}  // namespace
-
-std::string serialize(const json& message) {
-  // nlohmann writes slashes as they are and non-ASCII text as UTF-8; the strict
-  // handler refuses ill-formed text instead of writing it.
-  return message.dump(-1, ' ', false, json::error_handler_t::strict);
+// The one place a message is serialized: a value that cannot be written gives
+// nothing, and the message is dropped.
+std::optional<std::string> serialized(const json& value) {
+  try {
+    return serialize(value);
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
 }
-
-namespace {
 
 // Writes one serialized message and its line feed.
 void sendText(std::string& text) {
@@ -62,14 +66,14 @@ void sendText(std::string& text) {
 
 }  // namespace
 
+std::string serialize(const json& message) {
+  // nlohmann writes slashes as they are and non-ASCII text as UTF-8; the strict
+  // handler refuses ill-formed text instead of writing it.
+  return message.dump(-1, ' ', false, json::error_handler_t::strict);
+}
+
 void send(const json& message) {
-  std::string text;
-  try {
-    text = serialize(message);
-  } catch (const json::exception&) {
-    return;
-  }
-  sendText(text);
+  if (auto text = serialized(message)) sendText(*text);
 }
 
 // The envelope is written around the serialized parts rather than built as a
@@ -77,12 +81,10 @@ void send(const json& message) {
 // into a fresh object costs more than writing it. The members come in the
 // order the JSON writer gives them (sorted), so the bytes are the same.
 void replySerialized(const json& id, std::string_view result) {
+  const auto idText = serialized(id);
+  if (!idText) return;
   std::string text = R"({"id":)";
-  try {
-    text += serialize(id);
-  } catch (const json::exception&) {
-    return;
-  }
+  text += *idText;
   text += R"(,"jsonrpc":"2.0","result":)";
   text += result;
   text += '}';
@@ -90,13 +92,7 @@ void replySerialized(const json& id, std::string_view result) {
 }
 
 void reply(const json& id, const json& result) {
-  std::string serialized;
-  try {
-    serialized = serialize(result);
-  } catch (const json::exception&) {
-    return;
-  }
-  replySerialized(id, serialized);
+  if (const auto resultText = serialized(result)) replySerialized(id, *resultText);
 }
 
 void fail(const json& id, int64_t code, std::string_view message) {
@@ -117,3 +113,5 @@ bool print(std::string_view text) {
   iovec part{const_cast<char*>(text.data()), text.size()};
   return writeAll(STDOUT_FILENO, &part, 1);
 }
+
+}  // namespace parlino

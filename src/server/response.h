@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+namespace parlino {
 
 // Writes one message to standard output as compact JSON and one line feed,
 // straight to the descriptor. A message that cannot be serialized is dropped.
@@ -29,3 +32,5 @@ std::string serialize(const nlohmann::json& message);
 
 inline constexpr int64_t kParseError = -32700;
 inline constexpr int64_t kMethodNotFound = -32601;
+
+}  // namespace parlino

@@ -1,12 +1,12 @@
 #include "tools/arguments.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace parlino {
 
 namespace {
 
@@ -20,59 +20,49 @@ const json* member(const json& arguments, std::string_view key) {
 
 // 2^63: the first double beyond the int64_t range.
 constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 
-bool isTrimmable(UChar32 c) {
-  if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85) return true;
-  return (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0;
+// A JSON number as the tools see it: its value cut toward zero and held
+// within 64 bits, and whether that changed it.
+struct Number {
+  int64_t value = 0;
+  bool exact = false;  // a whole number within 64 bits, taken as it is
+};
+
+std::optional<Number> numberArgument(const json& arguments, std::string_view key) {
+  const json* found = member(arguments, key);
+  if (found == nullptr) return std::nullopt;
+  if (found->is_number_unsigned()) {
+    const auto value = found->get<uint64_t>();
+    if (value > static_cast<uint64_t>(kInt64Max)) return Number{kInt64Max, false};
+    return Number{static_cast<int64_t>(value), true};
+  }
+  if (found->is_number_integer()) return Number{found->get<int64_t>(), true};
+  if (found->is_number_float()) {
+    const double number = found->get<double>();
+    if (std::isnan(number)) return std::nullopt;
+    const double whole = std::trunc(number);
+    if (whole >= kTwoTo63) return Number{kInt64Max, false};
+    if (whole < -kTwoTo63) return Number{kInt64Min, false};
+    return Number{static_cast<int64_t>(whole), whole == number};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int64_t intArgument(const json& arguments, std::string_view key, int64_t fallback, int64_t max) {
-  int64_t value = fallback;
-  if (const json* found = member(arguments, key)) {
-    if (found->is_number_integer() && !found->is_number_unsigned()) {
-      value = found->get<int64_t>();
-    } else if (found->is_number_unsigned()) {
-      const auto unsignedValue = found->get<uint64_t>();
-      value = unsignedValue > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-                  ? std::numeric_limits<int64_t>::max()
-                  : static_cast<int64_t>(unsignedValue);
-    } else if (found->is_number_float()) {
-      const double number = std::trunc(found->get<double>());
-      if (std::isnan(number)) {
-        value = fallback;
-      } else if (number >= kTwoTo63) {
-        value = std::numeric_limits<int64_t>::max();
-      } else if (number < -kTwoTo63) {
-        value = std::numeric_limits<int64_t>::min();
-      } else {
-        value = static_cast<int64_t>(number);
-      }
-    }
-  }
-  if (value < 1) value = 1;
-  if (value > max) value = max;
-  return value;
+  const auto number = numberArgument(arguments, key);
+  const int64_t value = number ? number->value : fallback;
+  // Raised to 1 first, then lowered to max, so a max below 1 wins.
+  return std::min(std::max<int64_t>(value, 1), max);
 }
 
 std::optional<int64_t> wholeNumberArgument(const json& arguments, std::string_view key) {
-  const json* found = member(arguments, key);
-  if (found == nullptr) return std::nullopt;
-  if (found->is_number_unsigned()) {
-    const auto value = found->get<uint64_t>();
-    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(value);
-  }
-  if (found->is_number_integer()) return found->get<int64_t>();
-  if (found->is_number_float()) {
-    const double number = found->get<double>();
-    if (std::trunc(number) != number || number < -kTwoTo63 || number >= kTwoTo63) {
-      return std::nullopt;
-    }
-    return static_cast<int64_t>(number);
-  }
-  return std::nullopt;
+  const auto number = numberArgument(arguments, key);
+  if (!number || !number->exact) return std::nullopt;
+  return number->value;
 }
 
 std::optional<std::string> stringArgument(const json& arguments, std::string_view key) {
@@ -81,38 +71,4 @@ std::optional<std::string> stringArgument(const json& arguments, std::string_vie
   return found->get<std::string>();
 }
 
-std::string trimmed(std::string_view text) {
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(text.data(), next, length, c);
-    if (c < 0 || !isTrimmable(c)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(text.data(), 0, previous, c);
-    if (c < 0 || !isTrimmable(c)) break;
-    end = previous;
-  }
-  return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-}
-
-bool canonicallyEqual(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  if (U_FAILURE(status)) return false;
-  const auto decomposed = [&](std::string_view text) {
-    return nfd->normalize(icu::UnicodeString::fromUTF8(
-                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
-                          status);
-  };
-  const icu::UnicodeString left = decomposed(a);
-  const icu::UnicodeString right = decomposed(b);
-  return U_SUCCESS(status) && left == right;
-}
+}  // namespace parlino

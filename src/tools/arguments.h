@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+namespace parlino {
 
 // Reads an integer argument and brings it into 1...max: fractions are cut
 // toward zero, numbers beyond 64 bits give the nearer bound, and anything that
@@ -20,9 +22,4 @@ std::optional<int64_t> wholeNumberArgument(const nlohmann::json& arguments, std:
 // A JSON string argument as sent; nothing for other types or a missing key.
 std::optional<std::string> stringArgument(const nlohmann::json& arguments, std::string_view key);
 
-// Cuts white space and line breaks (General Category Z, tab, U+000A to
-// U+000D, U+0085) from both ends.
-std::string trimmed(std::string_view text);
-
-// Equal as Unicode text under canonical equivalence.
-bool canonicallyEqual(std::string_view a, std::string_view b);
+}  // namespace parlino

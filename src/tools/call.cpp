@@ -2,15 +2,20 @@
 
 #include <chrono>
 
+#include <nlohmann/json.hpp>
+
+#include "text/canonical.h"
+#include "text/whitespace.h"
 #include "tools/arguments.h"
 #include "tools/format.h"
+#include "tools/limits.h"
+
+namespace parlino {
 
 namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kDefaultLimit = 10;
-constexpr int64_t kMaxLimit = 50;
 constexpr double kSecondsPerDay = 86400.0;
 
 double secondsSince1970Now() {
@@ -73,3 +78,5 @@ std::string callTool(const std::string& name, const json& arguments, Library& li
   if (name == "list_dictionary") return listDictionary(library);
   throw MCPError::invalidParams("Unknown tool " + name + ".");
 }
+
+}  // namespace parlino

@@ -1,11 +1,17 @@
 #include "tools/catalogue.h"
 
+#include <nlohmann/json.hpp>
+
+#include "tools/limits.h"
+
+namespace parlino {
+
 namespace {
 
 using nlohmann::json;
 
 json limitSchema() {
-  return {{"type", "integer"}, {"minimum", 1}, {"maximum", 50}, {"default", 10}};
+  return {{"type", "integer"}, {"minimum", 1}, {"maximum", kMaxLimit}, {"default", kDefaultLimit}};
 }
 
 json tool(const char* name, const char* title, const char* description, json inputSchema) {
@@ -16,7 +22,9 @@ json tool(const char* name, const char* title, const char* description, json inp
           {"annotations", {{"readOnlyHint", true}, {"openWorldHint", false}}}};
 }
 
-json buildCatalogue() {
+}  // namespace
+
+json catalogue() {
   return json::array({
       tool("search_dictations", "Search dictations",
            "Full-text search over everything the user dictated with Parlino (newest first). Use "
@@ -37,8 +45,8 @@ json buildCatalogue() {
               {"days",
                {{"type", "integer"},
                 {"description", "Only dictations from the last N days."},
-                {"minimum", 1},
-                {"maximum", 365}}}}}}),
+                {"minimum", kMinDays},
+                {"maximum", kMaxDays}}}}}}),
       tool("get_dictation", "Get a dictation",
            "One dictation by id, with its cleaned text and the raw transcript.",
            {{"type", "object"},
@@ -51,6 +59,4 @@ json buildCatalogue() {
   });
 }
 
-}  // namespace
-
-const nlohmann::json tools = buildCatalogue();
+}  // namespace parlino

@@ -1,7 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-// The four read-only tools, in the order the client lists them. Built once,
-// before the first message is read; every tools/list answer carries it.
-extern const nlohmann::json tools;
+namespace parlino {
+
+// The four read-only tools, in the order the client lists them. Built once at
+// start-up; every tools/list answer carries it.
+nlohmann::json catalogue();
+
+}  // namespace parlino

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace parlino {
+
 namespace {
 
 // 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z.
@@ -32,7 +34,7 @@ std::string IsoFormatter::operator()(double secondsSince1970) const {
   return buffer;
 }
 
-std::string format(const std::vector<Library::Dictation>& dictations) {
+std::string format(const std::vector<Dictation>& dictations) {
   if (dictations.empty()) return "No dictations found.";
   std::string out;
   for (const auto& dictation : dictations) {
@@ -50,3 +52,5 @@ std::string format(const std::vector<Library::Dictation>& dictations) {
   }
   return out;
 }
+
+}  // namespace parlino

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "library/library.h"
+#include "library/records.h"
+
+namespace parlino {
 
 // Prints a creation time as YYYY-MM-DDTHH:MM:SSZ in UTC. The fraction of a
 // second is dropped toward the past; NaN prints as the epoch, and anything
@@ -17,4 +19,6 @@ inline constexpr IsoFormatter isoFormatter{};
 
 // Renders dictations as the text the assistant reads: per record a header line
 // "[time · app · id ID]" and the text, records separated by an empty line.
-std::string format(const std::vector<Library::Dictation>& dictations);
+std::string format(const std::vector<Dictation>& dictations);
+
+}  // namespace parlino

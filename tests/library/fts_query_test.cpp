@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "library/fts_query.h"
 #include "library/library.h"
+
+using namespace parlino;
 
 using namespace std::string_literals;
 
@@ -108,7 +111,7 @@ const std::vector<Case>& cases() {
 
 TEST(FtsQuery, BuildsQuotedPrefixTerms) {
   for (const auto& c : cases()) {
-    EXPECT_EQ(Library::ftsQuery(c.input), c.expression) << "input: " << c.input;
+    EXPECT_EQ(ftsQuery(c.input), c.expression) << "input: " << c.input;
   }
 }
 
@@ -143,12 +146,12 @@ TEST(FtsQuery, EveryExpressionIsAcceptedByFts5) {
   };
 
   for (const auto& c : cases()) {
-    const std::string expression = Library::ftsQuery(c.input);
+    const std::string expression = ftsQuery(c.input);
     if (!expression.empty()) matches(expression);
   }
   // And the words find what they should: prefixes, any case, any accent form.
-  EXPECT_EQ(matches(Library::ftsQuery("deploy fri")), 1);
-  EXPECT_EQ(matches(Library::ftsQuery("cafe")), 1);
-  EXPECT_EQ(matches(Library::ftsQuery("CAF\u00C9 cler")), 1);
-  EXPECT_EQ(matches(Library::ftsQuery("the OR cafe")), 0);
+  EXPECT_EQ(matches(ftsQuery("deploy fri")), 1);
+  EXPECT_EQ(matches(ftsQuery("cafe")), 1);
+  EXPECT_EQ(matches(ftsQuery("CAF\u00C9 cler")), 1);
+  EXPECT_EQ(matches(ftsQuery("the OR cafe")), 0);
 }

@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/uri.h"
 #include "support/fixture.h"
+
+using namespace parlino;
 
 namespace {
 
@@ -116,7 +119,7 @@ TEST(LibraryOpen, UriForEscapesWhatUrisWouldReadAsSyntax) {
       {"/a&b=c/library.sqlite", "mode=ro", "file:/a&b=c/library.sqlite?mode=ro"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Library::uriFor(c.path, c.parameters), c.uri) << c.path;
+    EXPECT_EQ(uriFor(c.path, c.parameters), c.uri) << c.path;
   }
 }
 

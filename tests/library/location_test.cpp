@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace parlino;
+
 namespace {
 
 using Arguments = std::vector<std::string>;
@@ -30,7 +32,7 @@ class LibraryPath : public testing::TestWithParam<Location> {};
 
 TEST_P(LibraryPath, FollowsCommandLineThenEnvironmentThenDefault) {
   const Location& c = GetParam();
-  LocationInputs inputs;
+  Inputs inputs;
   inputs.arguments = {"/usr/bin/parlino-mcp"};
   inputs.arguments.insert(inputs.arguments.end(), c.arguments.begin(), c.arguments.end());
   inputs.dataDirVariable = c.dataDirVariable;

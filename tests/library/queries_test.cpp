@@ -8,11 +8,13 @@
 #include "library/library.h"
 #include "support/fixture.h"
 
+using namespace parlino;
+
 using namespace std::string_literals;
 
 namespace {
 
-std::vector<std::string> ids(const std::vector<Library::Dictation>& rows) {
+std::vector<std::string> ids(const std::vector<Dictation>& rows) {
   std::vector<std::string> out;
   for (const auto& row : rows) out.push_back(row.id);
   return out;
@@ -38,7 +40,7 @@ TEST_F(SharedLibrary, RecentListsFinishedDictationsBySeqNotByDate) {
   EXPECT_EQ(rows[0].text, "raw only transcript about deploys");
   EXPECT_EQ(rows[0].rawText, "raw only transcript about deploys");
 
-  const Library::Dictation& mail = rows[4];
+  const Dictation& mail = rows[4];
   EXPECT_EQ(mail.createdAt, 1738332309.75);
   EXPECT_EQ(mail.text, "Book the flight for Monday.");
   EXPECT_EQ(mail.rawText, "um book the the flight for monday");
@@ -170,7 +172,7 @@ TEST(LooseTable, NullColumnsReadAsDefaults) {
   EXPECT_EQ(rows[0].rawText, "raw differs");
   EXPECT_EQ(rows[0].createdAt, 30.25);
 
-  const Library::Dictation& bare = rows[1];
+  const Dictation& bare = rows[1];
   EXPECT_EQ(bare.id, "");
   EXPECT_EQ(bare.createdAt, 0);
   EXPECT_EQ(bare.text, "raw when final is NULL");
@@ -198,14 +200,14 @@ TEST(OddBytes, IllFormedUtf8IsReplacedAndNulKeptWhole) {
 
   const auto rows = library.recent(50, std::nullopt);
   ASSERT_EQ(rows.size(), 2u);
-  const Library::Dictation& nul = rows[0];
+  const Dictation& nul = rows[0];
   EXPECT_EQ(nul.id, "NUL1");
   EXPECT_EQ(nul.text, "before\0after"s);
   EXPECT_EQ(nul.rawText, "raw\0tail"s);
   EXPECT_EQ(nul.appName, "App\0Name"s);
 
   // One U+FFFD for each maximal ill-formed subsequence.
-  const Library::Dictation& bad = rows[1];
+  const Dictation& bad = rows[1];
   EXPECT_EQ(bad.id, "I\uFFFD\uFFFDD");
   EXPECT_EQ(bad.text, "OK\uFFFD");
   EXPECT_EQ(bad.rawText, "ra\uFFFD");

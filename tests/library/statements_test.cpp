@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "library/fts_query.h"
 #include "library/library.h"
 #include "library/statements.h"
 #include "support/fixture.h"
+#include "support/original_statements.h"
+
+using namespace parlino;
 
 namespace {
 
@@ -80,7 +84,7 @@ class Database {
 };
 
 // The library's records in the same shape; the blob tag cannot be seen there.
-std::vector<Row> asRows(const std::vector<Library::Dictation>& dictations) {
+std::vector<Row> asRows(const std::vector<Dictation>& dictations) {
   std::vector<Row> out;
   for (const auto& d : dictations) {
     out.push_back({"", d.id, d.createdAt, d.text, d.rawText, d.appName, d.duration});
@@ -148,7 +152,7 @@ TEST_P(Equivalence, FoldedIdRangesFindTheRowTheTableScanFindsFirst) {
   int found = 0;
   for (const auto& probe : probes) {
     const auto plain = db.rows(statements::byIdFolded, {probe});
-    EXPECT_EQ(db.rows(statements::byIdFoldedRanges, foldedRangeValues(probe)), plain)
+    EXPECT_EQ(db.rows(statements::byIdFoldedRanges().c_str(), foldedRangeValues(probe)), plain)
         << "id " << probe;
     found += !plain.empty();
   }
@@ -164,7 +168,7 @@ TEST_P(Equivalence, DictationByIdAnswersAsTheFirstStatementThenTheTableScan) {
     auto expected = db.rows(statements::byId, {upperCasedForTest(probe)});
     if (expected.empty()) expected = db.rows(statements::byIdFolded, {probe});
     const auto got = library.dictation(probe);
-    std::vector<Library::Dictation> gotList;
+    std::vector<Dictation> gotList;
     if (got) gotList.push_back(*got);
     EXPECT_EQ(asRows(gotList), untagged(expected)) << "id " << probe;
   }
@@ -175,9 +179,9 @@ TEST_P(Equivalence, SearchInRowidOrderMatchesSearchInSeqOrder) {
   Library library(path_);
   for (const char* words : {"alpha", "beta", "alpha beta", "gamma", "row", "row 1", "epsilon",
                             "blob", "nothing", "al", "r", "delta"}) {
-    const std::string expression = Library::ftsQuery(words);
+    const std::string expression = ftsQuery(words);
     for (const int64_t limit : {1, 2, 3, 10, 50, 1000}) {
-      const auto plain = db.rows(statements::searchBySeq, {expression, limit});
+      const auto plain = db.rows(original_statements::searchBySeq, {expression, limit});
       EXPECT_EQ(db.rows(statements::search, {expression, limit}), plain)
           << words << " limit " << limit;
       EXPECT_EQ(asRows(library.search(words, limit)), untagged(plain))

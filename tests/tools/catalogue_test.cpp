@@ -7,6 +7,8 @@
 
 #include "support/process.h"
 
+using namespace parlino;
+
 namespace {
 
 using nlohmann::json;
@@ -85,11 +87,13 @@ void expectIntegersAndAscii(const json& value, const std::string& where) {
 }
 
 TEST(Catalogue, IsExactlyTheFourTools) {
+  const json tools = catalogue();
   EXPECT_EQ(tools, kExpected) << tools.dump(2);
   expectIntegersAndAscii(tools, "tools");
 }
 
 TEST(Catalogue, Shape) {
+  const json tools = catalogue();
   ASSERT_TRUE(tools.is_array());
   ASSERT_EQ(tools.size(), 4u);
   const char* names[] = {"search_dictations", "recent_dictations", "get_dictation",
@@ -113,6 +117,7 @@ TEST(Catalogue, Shape) {
 }
 
 TEST(Catalogue, ToolsListAnswersTheSameCatalogueEveryTime) {
+  const json tools = catalogue();
   // No handshake first: tools/list is answered at any time.
   const ServerRun run =
       runServer(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+using namespace parlino;
+
 namespace {
 
-using Dictation = Library::Dictation;
+using Dictation = Dictation;
 
 Dictation record(std::string id, double createdAt, std::string text,
                  std::optional<std::string> appName) {

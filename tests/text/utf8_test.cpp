@@ -1,9 +1,11 @@
-#include "library/utf8.h"
+#include "text/utf8.h"
 
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+using namespace parlino;
 
 namespace {
 

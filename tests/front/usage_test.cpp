@@ -1,12 +1,14 @@
-#include "server/usage.h"
+#include "command_line.h"
 
 #include <gtest/gtest.h>
+
+using namespace parlino;
 
 #ifndef __APPLE__
 
 TEST(Usage, ShowsTheDefaultLocationWhateverOverridesItThisTime) {
   struct Case {
-    LocationInputs inputs;
+    Inputs inputs;
     std::string shown;
   };
   const std::vector<Case> cases = {
@@ -29,9 +31,9 @@ TEST(Usage, ShowsTheDefaultLocationWhateverOverridesItThisTime) {
 #endif
 
 TEST(Usage, OnlyTheExactOptionWordsAskForInformation) {
-  EXPECT_EQ(informationFor("--version"), "parlino-mcp 0.1.0\n");
-  EXPECT_EQ(informationFor("--help"), informationFor("-h"));
+  EXPECT_EQ(informationFor("--version", {}), "parlino-mcp 0.1.0\n");
+  EXPECT_EQ(informationFor("--help", {}), informationFor("-h", {}));
   for (const std::string_view other : {"", "--data-dir", "--HELP", "-H", "--help ", "-v", "help"}) {
-    EXPECT_EQ(informationFor(other), std::nullopt) << other;
+    EXPECT_EQ(informationFor(other, {}), std::nullopt) << other;
   }
 }

@@ -1,6 +1,8 @@
-#include "server/usage.h"
+#include "command_line.h"
 
-#include "server/dispatch.h"
+#include "version.h"
+
+namespace parlino {
 
 namespace {
 
@@ -17,16 +19,16 @@ constexpr std::string_view kDefaultRule =
 
 }  // namespace
 
-std::optional<std::string> informationFor(std::string_view firstArgument) {
-  if (firstArgument == "--help" || firstArgument == "-h") return usage(currentLocationInputs());
+std::optional<std::string> informationFor(std::string_view firstArgument, const Inputs& inputs) {
+  if (firstArgument == "--help" || firstArgument == "-h") return usage(inputs);
   if (firstArgument == "--version") return versionLine();
   return std::nullopt;
 }
 
-std::string usage(const LocationInputs& inputs) {
+std::string usage(const Inputs& inputs) {
   // The default is worked out by the same rules the server follows, with
   // nothing on the command line or in the environment to override it.
-  LocationInputs withoutOverrides = inputs;
+  Inputs withoutOverrides = inputs;
   withoutOverrides.arguments.clear();
   withoutOverrides.dataDirVariable.reset();
 
@@ -65,3 +67,5 @@ std::string usage(const LocationInputs& inputs) {
 std::string versionLine() {
   return "parlino-mcp " + std::string(serverVersion) + "\n";
 }
+
+}  // namespace parlino

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace parlino {
+
+// One dictation as the tools show it.
+struct Dictation {
+  std::string id;
+  double createdAt = 0;  // seconds since 1970-01-01T00:00:00Z
+  std::string text;      // the final text, or the raw transcript when there is none
+  std::optional<std::string> rawText;
+  std::optional<std::string> appName;
+  double duration = 0;
+};
+
+// One entry of the personal dictionary.
+struct DictionaryEntry {
+  std::string term;
+  std::optional<std::string> replacement;
+};
+
+}  // namespace parlino

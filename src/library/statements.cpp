@@ -1,0 +1,61 @@
+#include "library/statements.h"
+
+namespace parlino::statements {
+
+namespace {
+
+bool isAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+}  // namespace
+
+const std::string& byIdFoldedRanges() {
+  static const std::string text = [] {
+    std::string sql = "SELECT " PARLINO_DICTATION_COLUMNS(
+        "") " FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE (";
+    for (int range = 0; range < kFoldedRanges; ++range) {
+      sql += "id BETWEEN ?" + std::to_string(2 * range + 1) + " AND ?" +
+             std::to_string(2 * range + 2) + " OR ";
+    }
+    sql += "id >= x'') AND lower(id) = lower(?" + std::to_string(2 * kFoldedRanges + 1) + "))";
+    return sql;
+  }();
+  return text;
+}
+
+std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id) {
+  std::array<size_t, kFoldedLetters> letters{};
+  int count = 0;
+  for (size_t i = 0; i < id.size() && count < kFoldedLetters; ++i) {
+    if (isAsciiLetter(id[i])) letters[count++] = i;
+  }
+  const size_t fixedEnd = count == 0 ? 0 : letters[count - 1] + 1;
+  std::string restUpper(id.substr(fixedEnd));
+  std::string restLower(restUpper);
+  for (char& c : restUpper) c = asciiUpper(c);
+  for (char& c : restLower) c = asciiLower(c);
+
+  std::array<std::string, 2 * kFoldedRanges> bounds;
+  for (int range = 0; range < kFoldedRanges; ++range) {
+    // With fewer letters than ranges the variants repeat; a repeated range
+    // finds nothing new.
+    const int variant = range % (1 << count);
+    std::string prefix(id.substr(0, fixedEnd));
+    for (int j = 0; j < count; ++j) {
+      char& c = prefix[letters[j]];
+      c = (variant >> j) & 1 ? asciiUpper(c) : asciiLower(c);
+    }
+    bounds[2 * range] = prefix + restUpper;
+    bounds[2 * range + 1] = prefix + restLower;
+  }
+  return bounds;
+}
+
+}  // namespace parlino::statements

@@ -1,0 +1,59 @@
+#include "text/utf8.h"
+
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace parlino {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// One step over the next code point or, for ill-formed bytes, over one maximal
+// ill-formed subpart (ICU's U8_NEXT), the replacement practice Unicode
+// recommends. Returns the code point, negative for ill-formed bytes.
+UChar32 nextCodePoint(std::string_view bytes, int64_t& i) {
+  UChar32 c;
+  U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), i, static_cast<int64_t>(bytes.size()), c);
+  return c;
+}
+
+}  // namespace
+
+std::optional<std::string> repairedUtf8(std::string_view bytes) {
+  const auto length = static_cast<int64_t>(bytes.size());
+  // Well-formed text, nearly all text, is only read.
+  int64_t i = 0;
+  int64_t firstBad = -1;
+  while (i < length) {
+    const int64_t from = i;
+    if (nextCodePoint(bytes, i) < 0) {
+      firstBad = from;
+      break;
+    }
+  }
+  if (firstBad < 0) return std::nullopt;
+
+  std::string out(bytes.substr(0, static_cast<size_t>(firstBad)));
+  out.reserve(bytes.size() + 16);
+  for (i = firstBad; i < length;) {
+    const int64_t from = i;
+    if (nextCodePoint(bytes, i) < 0) {
+      out += kReplacement;
+    } else {
+      out.append(bytes.data() + from, static_cast<size_t>(i - from));
+    }
+  }
+  return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  const auto length = static_cast<int64_t>(bytes.size());
+  for (int64_t i = 0; i < length;) {
+    if (nextCodePoint(bytes, i) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace parlino

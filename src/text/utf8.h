@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parlino {
+
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, one
+// replacement per maximal ill-formed subpart; nothing when the bytes are
+// already well-formed, so the common case copies nothing.
+std::optional<std::string> repairedUtf8(std::string_view bytes);
+
+// The bytes as well-formed UTF-8 (repaired where they are not).
+inline std::string sanitizeUtf8(std::string_view bytes) {
+  auto repaired = repairedUtf8(bytes);
+  return repaired ? std::move(*repaired) : std::string(bytes);
+}
+
+// Repairs `text` in place; moves nothing when it is well-formed.
+inline void makeWellFormedUtf8(std::string& text) {
+  if (auto repaired = repairedUtf8(text)) text = std::move(*repaired);
+}
+
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+}  // namespace parlino

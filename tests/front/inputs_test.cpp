@@ -1,0 +1,77 @@
+#include "inputs.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "support/interactive.h"
+
+using namespace parlino;
+
+namespace {
+
+// Sets or removes a variable for one test and puts it back afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Inputs, TakesTheCommandLineFromArgvNotFromTheSystem) {
+  const ScopedVariable dataDir("PARLINO_DATA_DIR", "/from-environment");
+  const ScopedVariable home("HOME", "/home/tester");
+  const char* argv[] = {"parlino-mcp", "--data-dir", "/wanted"};
+  const Inputs inputs = readInputs(3, argv);
+  EXPECT_EQ(inputs.arguments, (std::vector<std::string>{"parlino-mcp", "--data-dir", "/wanted"}));
+  EXPECT_EQ(inputs.dataDirVariable, "/from-environment");
+  EXPECT_EQ(inputs.home, "/home/tester");
+  EXPECT_FALSE(inputs.workingDirectory.empty());
+  EXPECT_EQ(libraryPath(inputs), "/wanted/library.sqlite");
+}
+
+TEST(Inputs, RelativeHomeFallsBackToThePasswordDatabase) {
+  const ScopedVariable home("HOME", "relative/home");
+  const char* argv[] = {"parlino-mcp"};
+  const Inputs inputs = readInputs(1, argv);
+  ASSERT_TRUE(inputs.home.has_value());
+  EXPECT_TRUE(inputs.home->starts_with('/')) << *inputs.home;
+}
+
+// With /proc replaced by an empty file system (as in some containers and
+// sandboxes) the server still reads the library named on its command line.
+TEST(Inputs, DataDirIsHonouredWithoutProc) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a mount namespace";
+  if (system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespaces here";
+  const std::string command = "unshare -m sh -c 'mount -t tmpfs none /proc && exec " +
+                              serverBinary() + " --data-dir /wanted' </dev/null 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (const size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+  const int status = pclose(pipe);
+  EXPECT_EQ(output, "parlino-mcp: ready (library: /wanted/library.sqlite)\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
