@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int kBusyTimeoutMs = 2000;
+// How many virtual machine steps SQLite takes between two looks at the clock:
+// a few microseconds of work, so a look costs nothing measurable.
+constexpr int kStepsPerLook = 1000;
 
 }  // namespace
 
@@ -24,6 +27,7 @@ Library::Library(const std::string& path) {
     if (rc == SQLITE_OK) {
       db_ = std::move(owned);
       sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+      sqlite3_progress_handler(db_.get(), kStepsPerLook, &Library::pastDeadline, this);
       return;
     }
   }
@@ -38,7 +42,17 @@ std::optional<std::string> Library::columnText(sqlite3_stmt* statement, int colu
 }
 
 void Library::raise() {
+  if (sqlite3_errcode(db_.get()) == SQLITE_INTERRUPT) throw MCPError::library(tooLong_);
   throw MCPError::library(sanitizeUtf8(sqlite3_errmsg(db_.get())));
+}
+
+void Library::startOperation(const char* tooLong) {
+  deadline_ = std::chrono::steady_clock::now() + kTimeLimit;
+  tooLong_ = tooLong;
+}
+
+int Library::pastDeadline(void* library) {
+  return std::chrono::steady_clock::now() > static_cast<Library*>(library)->deadline_ ? 1 : 0;
 }
 
 Library::Statement Library::prepare(const char* sql, std::span<const Value> values) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -26,10 +27,17 @@ class Library {
   // MCPError::library naming the path.
   explicit Library(const std::string& path);
 
-  Library(Library&&) noexcept = default;
-  Library& operator=(Library&&) noexcept = default;
+  // Fixed in place: SQLite's progress handler holds the Library's address.
+  Library(Library&&) = delete;
+  Library& operator=(Library&&) = delete;
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
+
+  // How long one operation may run before SQLite is told to stop it; far
+  // above anything a sound library needs, so only a runaway statement (a
+  // view that never ends, a search the fast paths leave to a huge merge)
+  // meets it, and the connection stays usable.
+  static constexpr std::chrono::milliseconds kTimeLimit{5000};
 
   // Newest first; only finished dictations that have some text, and only those
   // created at or after `since` when it is given.
@@ -61,7 +69,13 @@ class Library {
   // Steps once; true for a row, false at the end. Any other outcome (a lock
   // that outlasted the busy timeout, a corrupt page) throws MCPError::library.
   bool step(sqlite3_stmt* statement);
+  // Throws MCPError::library with SQLite's message, or with the operation's
+  // own words when the time limit stopped the statement.
   [[noreturn]] void raise();
+  // Starts the clock for one operation; `tooLong` is what the client is told
+  // if the operation runs past kTimeLimit.
+  void startOperation(const char* tooLong);
+  static int pastDeadline(void* library);
   std::vector<Dictation> query(const char* sql, std::span<const Value> values);
   std::vector<Dictation> query(const char* sql, std::initializer_list<Value> values) {
     return query(sql, std::span<const Value>(values.begin(), values.size()));
@@ -84,6 +98,8 @@ class Library {
 
   std::unique_ptr<sqlite3, SqliteCloser> db_;
   std::optional<Indexes> indexes_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  const char* tooLong_ = "";
 };
 
 }  // namespace parlino

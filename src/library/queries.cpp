@@ -13,6 +13,9 @@ bool isLock(int rc) {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+constexpr const char* kTooLong = "The library took too long to answer; try again.";
+constexpr const char* kSearchTooLong = "The search took too long; try fewer or longer words.";
+
 }  // namespace
 
 Library::Indexes Library::indexes() {
@@ -37,6 +40,7 @@ Library::Indexes Library::indexes() {
 }
 
 std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> since) {
+  startOperation(kTooLong);
   if (!since) return query(statements::recent, {limit});
   return query(indexes().createdAt ? statements::recentSinceBounded : statements::recentSince,
                {*since, limit});
@@ -45,10 +49,12 @@ std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> sinc
 std::vector<Dictation> Library::search(std::string_view text, int64_t limit) {
   const std::string expression = ftsQuery(text);
   if (expression.empty()) return {};
+  startOperation(kSearchTooLong);
   return query(statements::search, {std::string_view(expression), limit});
 }
 
 std::optional<Dictation> Library::dictation(std::string_view id) {
+  startOperation(kTooLong);
   const std::string upper = upperCased(id);
   auto rows = query(statements::byId, {std::string_view(upper)});
   if (rows.empty()) {
@@ -69,6 +75,7 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
 
 std::vector<DictionaryEntry> Library::dictionary() {
   using namespace statements;
+  startOperation(kTooLong);
   const Statement statement = prepare(statements::dictionary);
   std::vector<DictionaryEntry> entries;
   while (step(statement.get())) {
