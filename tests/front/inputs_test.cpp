@@ -62,8 +62,11 @@ TEST(Inputs, RelativeHomeFallsBackToThePasswordDatabase) {
 TEST(Inputs, DataDirIsHonouredWithoutProc) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a mount namespace";
   if (system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespaces here";
-  const std::string command = "unshare -m sh -c 'mount -t tmpfs none /proc && exec " +
-                              serverBinary() + " --data-dir /wanted' </dev/null 2>&1";
+  // The sanitizers of the debug build need /proc for their own work (leak
+  // checking, symbol names); only the server's own line is looked at.
+  const std::string command =
+      "unshare -m sh -c 'mount -t tmpfs none /proc && ASAN_OPTIONS=detect_leaks=0 exec " +
+      serverBinary() + " --data-dir /wanted' </dev/null 2>&1 | grep '^parlino-mcp: '";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
