@@ -40,6 +40,7 @@
 
 #include "library/fts_query.h"
 #include "library/library.h"
+#include "library/library_handle.h"
 #include "library/statements.h"
 #include "library/uri.h"
 #include "support/original_statements.h"
@@ -199,6 +200,7 @@ struct Options {
   double toolSeconds = 0.6;
   int toolMaxIterations = 400;
   int replacedIterations = 3;
+  int idleReopens = 8;
 };
 
 // Spawn to initialize answer for each program, taken in turns so that all
@@ -598,6 +600,44 @@ void run(const std::string& dataDirectory, const Options& options) {
               "peak RSS after every tool (VmHWM)", hwm / 1024.0, maxrss / 1024.0,
               verdict(hwm <= 24 * 1024));
 
+  // The connection is let go after a quiet moment; the first call after one
+  // pays for opening the library again, back-to-back calls do not.
+  {
+    Child idle(PARLINO_MCP_BINARY, dataDirectory);
+    idle.write(kInitialize), idle.readLine();
+    const std::string call = toolCall("recent_dictations", {{"limit", 10}});
+    const Stats burst = roundTrips(idle, call, options.roundTrips / 10);
+    std::vector<double> samples;
+    for (int i = 0; i < options.idleReopens; ++i) {
+      std::this_thread::sleep_for(parlino::LibraryHandle::kIdleTime +
+                                  std::chrono::milliseconds(200));
+      const auto start = Clock::now();
+      idle.write(call);
+      idle.readLine();
+      samples.push_back(millisecondsSince(start));
+    }
+    const Stats afterIdle = statsOf(std::move(samples));
+    std::printf("\n%-40s %10s\n", "recent_dictations round trip", "median");
+    std::printf("%-40s %10s\n", "back to back (connection kept)", fmtMs(burst.median).c_str());
+    std::printf("%-40s %10s\n", "after an idle close (reopened)", fmtMs(afterIdle.median).c_str());
+    std::printf("%-40s %10s\n", "reopen cost per call after idle",
+                fmtMs(afterIdle.median - burst.median).c_str());
+  }
+
+  // One request costs a small multiple of its own size: a 30 MB id.
+  {
+    Child big(PARLINO_MCP_BINARY, dataDirectory);
+    big.write(kInitialize), big.readLine();
+    const long before = big.peakRssKb();
+    big.write(toolCall("get_dictation", {{"id", std::string(30'000'000, 'a')}}));
+    big.readLine();
+    const long peak = big.peakRssKb();
+    big.finish();
+    std::printf("\n%-40s %7.1f MB (%.1f MB before)  <= 300 MB %s\n",
+                "peak RSS, get_dictation with a 30 MB id", peak / 1024.0, before / 1024.0,
+                verdict(peak <= 300 * 1024));
+  }
+
   // The replaced statements beside their replacements, SQL only.
   struct Pair {
     const char* label;
@@ -671,7 +711,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   Options options;
-  if (argc == 3) options = {3, 50, 500, 0.02, 5, 1};
+  if (argc == 3) options = {3, 50, 500, 0.02, 5, 1, 2};
   try {
     run(argv[1], options);
   } catch (const std::exception& error) {

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Server server(catalogue(), library);
   LineReader reader(input);
   while (const auto line = reader.next()) {
-    if (!line->empty()) ++nonEmptyLines;
+    if (!line->text.empty() || line->overlong) ++nonEmptyLines;
     handleLine(*line, server);
   }
   checkAnswers(nonEmptyLines);

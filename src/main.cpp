@@ -48,6 +48,14 @@ int main(int argc, char** argv) {
   log("ready (library: " + library.path() + ")");
 
   LineReader input(STDIN_FILENO);
-  while (const auto line = input.next()) handleLine(*line, server);
+  while (true) {
+    // Once the client has been quiet for a moment the library is let go, so
+    // that no file of it stays open while the app works on it; a burst of
+    // calls keeps the connection.
+    if (!input.waitForLine(LibraryHandle::kIdleTime)) library.close();
+    const auto line = input.next();
+    if (!line) break;
+    handleLine(*line, server);
+  }
   return 0;
 }

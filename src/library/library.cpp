@@ -1,5 +1,11 @@
 #include "library/library.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #include "library/statements.h"
@@ -16,22 +22,89 @@ constexpr int kBusyTimeoutMs = 2000;
 // a few microseconds of work, so a look costs nothing measurable.
 constexpr int kStepsPerLook = 1000;
 
+// What SQLite answers when a read-only connection cannot use the write-ahead
+// log: it may not create the -shm file (a read-only result), or may not open
+// the one there is (cannot open).
+bool cannotUseWal(int rc) {
+  const int primary = rc & 0xFF;
+  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
+}
+
+// The header's read and write versions (bytes 18 and 19) are 2 in
+// write-ahead-log mode; only then can an immutable open stand in.
+bool inWalMode(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  unsigned char header[20];
+  const bool wal =
+      pread(fd, header, sizeof header, 0) == sizeof header && header[18] == 2 && header[19] == 2;
+  ::close(fd);
+  return wal;
+}
+
+// An immutable open reads the database file alone, so it is only right when
+// the -wal beside it holds nothing: missing or empty. Anything that cannot be
+// looked at counts as changes.
+bool walMayHoldChanges(const std::string& path) {
+  struct stat info {};
+  if (stat((path + "-wal").c_str(), &info) != 0) return errno != ENOENT;
+  return info.st_size > 0;
+}
+
+MCPError walUnreadable(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string folder = file.parent_path().string();
+  return MCPError::library("Could not read the Parlino library at " + path +
+                           ": the app has changes in progress, and reading them needs " +
+                           file.filename().string() + "-shm in " + folder +
+                           ", which this server may not create or open. Run the server as the "
+                           "user who runs the app, or let it write to " +
+                           folder + ".");
+}
+
 }  // namespace
 
+MCPError openFailure(const std::string& path) {
+  return MCPError::library("Could not open the Parlino library at " + path + ".");
+}
+
 Library::Library(const std::string& path) {
-  for (const char* parameters : {"mode=ro", "immutable=1"}) {
-    sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(uriFor(path, parameters).c_str(), &handle, kOpenFlags, nullptr);
-    // Even a failed open may leave a handle that must be closed.
-    std::unique_ptr<sqlite3, SqliteCloser> owned(handle);
-    if (rc == SQLITE_OK) {
-      db_ = std::move(owned);
-      sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
-      sqlite3_progress_handler(db_.get(), kStepsPerLook, &Library::pastDeadline, this);
-      return;
-    }
-  }
-  throw MCPError::library("Could not open the Parlino library at " + path + ".");
+  if (!openWith(path, false)) throw openFailure(path);
+  // SQLite opens lazily: whether the write-ahead log can be used shows only
+  // at the first read, so that read is made here, where the connection can
+  // still be exchanged.
+  if (!cannotUseWal(firstRead()) || !inWalMode(path)) return;
+  if (walMayHoldChanges(path)) throw walUnreadable(path);
+  db_.reset();
+  if (!openWith(path, true)) throw openFailure(path);
+}
+
+bool Library::openWith(const std::string& path, bool immutable) {
+  sqlite3* handle = nullptr;
+  const int rc = sqlite3_open_v2(uriFor(path, immutable ? "immutable=1" : "mode=ro").c_str(),
+                                 &handle, kOpenFlags, nullptr);
+  // Even a failed open may leave a handle that must be closed.
+  std::unique_ptr<sqlite3, SqliteCloser> owned(handle);
+  if (rc != SQLITE_OK) return false;
+  db_ = std::move(owned);
+  immutable_ = immutable;
+  sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+  sqlite3_progress_handler(db_.get(), kStepsPerLook, &Library::pastDeadline, this);
+  return true;
+}
+
+int Library::firstRead() {
+  // Not a moment's wait for a lock here: the first query waits for it instead.
+  sqlite3_busy_timeout(db_.get(), 0);
+  const int rc = sqlite3_exec(db_.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+  return rc;
+}
+
+int64_t Library::databaseBytes() {
+  const Statement statement =
+      prepare("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+  return step(statement.get()) ? sqlite3_column_int64(statement.get(), 0) : 0;
 }
 
 std::optional<std::string> Library::columnText(sqlite3_stmt* statement, int column) {
@@ -71,10 +144,12 @@ Library::Statement Library::prepare(const char* sql, std::span<const Value> valu
     } else if (const auto* real = std::get_if<double>(&value)) {
       bound = sqlite3_bind_double(raw, position, *real);
     } else {
-      // Bound by byte length, so a NUL inside the text is kept.
+      // Bound by byte length, so a NUL inside the text is kept, and where it
+      // lies: an id can be megabytes long, and a statement binds it several
+      // times.
       const auto text = std::get<std::string_view>(value);
-      bound = sqlite3_bind_text64(raw, position, text.data(), text.size(), SQLITE_TRANSIENT,
-                                  SQLITE_UTF8);
+      bound =
+          sqlite3_bind_text64(raw, position, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
     }
     if (bound != SQLITE_OK) raise();
     ++position;

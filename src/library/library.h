@@ -23,8 +23,11 @@ namespace parlino {
 // a bound parameter. The connection lives exactly as long as the Library.
 class Library {
  public:
-  // Opens the file read-only (falling back to an immutable open), or throws
-  // MCPError::library naming the path.
+  // Opens the file read-only, or throws MCPError::library naming the path. A
+  // library in write-ahead-log mode whose folder the server may not write
+  // (so SQLite cannot make its -shm file) is opened immutable instead, as long
+  // as no writer has changes pending in its -wal; with pending changes the
+  // error says why the library cannot be read.
   explicit Library(const std::string& path);
 
   // Fixed in place: SQLite's progress handler holds the Library's address.
@@ -53,6 +56,10 @@ class Library {
   // The personal dictionary, by term with ASCII letters folded.
   std::vector<DictionaryEntry> dictionary();
 
+  // Whether the file was opened immutable: SQLite then trusts that nothing
+  // changes it, so whoever keeps the connection must watch the -wal as well.
+  bool immutable() const { return immutable_; }
+
  private:
   struct SqliteCloser {
     void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
@@ -64,7 +71,8 @@ class Library {
   using Value = std::variant<int64_t, double, std::string_view>;
 
   // Prepares `sql` and binds `values` to its placeholders in order; the
-  // number of values must be the number of placeholders.
+  // number of values must be the number of placeholders. Text is bound where
+  // it lies, so it must outlive the statement.
   Statement prepare(const char* sql, std::span<const Value> values = {});
   // Steps once; true for a row, false at the end. Any other outcome (a lock
   // that outlasted the busy timeout, a corrupt page) throws MCPError::library.
@@ -96,10 +104,24 @@ class Library {
   // met a lock is tried again on the next use.
   Indexes indexes();
 
+  // Opens `path` read-only or immutable; false when SQLite cannot.
+  bool openWith(const std::string& path, bool immutable);
+  // The first read of a fresh connection, which is where SQLite finds out
+  // whether it can use the write-ahead log; SQLite's extended result code.
+  int firstRead();
+  // The size of the database as the connection sees it, in bytes: no stored
+  // value can be longer.
+  int64_t databaseBytes();
+
   std::unique_ptr<sqlite3, SqliteCloser> db_;
+  bool immutable_ = false;
   std::optional<Indexes> indexes_;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   const char* tooLong_ = "";
 };
+
+// The error for a library that cannot be opened at all: "Could not open the
+// Parlino library at PATH."
+MCPError openFailure(const std::string& path);
 
 }  // namespace parlino

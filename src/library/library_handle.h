@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -7,8 +11,8 @@
 
 namespace parlino {
 
-// The process's one way to the library: the path, and the connection once a
-// tool call has opened it. A failed open is not remembered, so the next call
+// The process's one way to the library: the path, and the connection while
+// tool calls keep coming. A failed open is not remembered, so the next call
 // tries again and finds a library that has appeared in the meantime.
 class LibraryHandle {
  public:
@@ -16,13 +20,42 @@ class LibraryHandle {
 
   const std::string& path() const { return path_; }
 
-  // The open library, opened now if it is not open yet; throws
-  // MCPError::library when it cannot be opened.
+  // The open library. It is opened now when it is not open, or when the file
+  // at the path is no longer the one it opened (replaced, restored in place,
+  // deleted and made again), so every answer comes from the current file.
+  // Throws MCPError::library when there is no regular file to open: a FIFO or
+  // a device would block the open, a directory is never a library.
   Library& open();
 
+  // Lets the connection go, and with it every file of the library it held.
+  void close() { library_.reset(); }
+
+  // How long the client may be quiet before the connection is let go. Held
+  // open, it keeps the app's -wal alive: renamed over by the app, the new
+  // library would meet the old log when the app opens it again.
+  static constexpr std::chrono::milliseconds kIdleTime{1000};
+
  private:
+  // What tells one state of a file from another. The change time catches a
+  // copy made in place that keeps the size and sets the modification time back.
+  struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    int64_t changed = 0;
+    bool regular = false;
+    bool operator==(const FileState&) const = default;
+  };
+  // Nothing when there is no file at `path`.
+  static std::optional<FileState> stateOf(const std::string& path);
+
   std::string path_;
   std::optional<Library> library_;
+  // Taken before the connection opened, so a change while it opened shows as
+  // a change on the next call rather than going unseen.
+  FileState opened_;
+  std::optional<FileState> openedWal_;
 };
 
 }  // namespace parlino

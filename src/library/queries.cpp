@@ -16,6 +16,10 @@ bool isLock(int rc) {
 constexpr const char* kTooLong = "The library took too long to answer; try again.";
 constexpr const char* kSearchTooLong = "The search took too long; try fewer or longer words.";
 
+// Bytes. The app's ids are a few dozen; an id past this is looked up with
+// care for memory rather than speed.
+constexpr size_t kLongId = 4096;
+
 }  // namespace
 
 Library::Indexes Library::indexes() {
@@ -55,11 +59,18 @@ std::vector<Dictation> Library::search(std::string_view text, int64_t limit) {
 
 std::optional<Dictation> Library::dictation(std::string_view id) {
   startOperation(kTooLong);
+  // No stored value is longer than the database holding it; a huge id is
+  // turned away before the lookups copy it.
+  if (id.size() > kLongId && static_cast<int64_t>(id.size()) > databaseBytes()) {
+    return std::nullopt;
+  }
   const std::string upper = upperCased(id);
   auto rows = query(statements::byId, {std::string_view(upper)});
   if (rows.empty()) {
     // SQLite's lower() folds only A to Z, so this second chance is ASCII-only.
-    if (indexes().id) {
+    // The ranges hold sixteen variants of the id, so a long one takes the
+    // plain statement, which holds it once.
+    if (indexes().id && id.size() <= kLongId) {
       const auto bounds = statements::foldedIdRanges(id);
       std::array<Value, bounds.size() + 1> values;
       for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);

@@ -1,26 +1,52 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace parlino {
 
-// Reads lines from a descriptor: each line without its LF (or CR LF); a last
-// line without LF is still returned. No limit on a line's length.
+// The longest line kept: a request is a few kilobytes, and a line that never
+// ends must not take the machine's memory with it.
+inline constexpr size_t kMaxLineBytes = size_t{64} << 20;
+
+// One line of input without its LF (or CR LF). An overlong line carries no
+// text: its bytes were dropped as they came.
+struct Line {
+  std::string_view text;
+  bool overlong = false;  // longer than kMaxLineBytes
+};
+
+// Reads lines from a descriptor; a last line without LF is still returned.
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
 
   // The next line, or nothing once the input has ended or cannot be read. The
-  // view points into the reader's buffer and holds until the next call.
-  std::optional<std::string_view> next();
+  // text points into the reader's buffer and holds until the next call.
+  std::optional<Line> next();
+
+  // Waits up to `timeout` for a whole line (or the end of the input) to be
+  // ready for next(); false when the time ran out first.
+  bool waitForLine(std::chrono::milliseconds timeout);
 
  private:
+  // Where the next LF lies in the buffer, searching only what is new.
+  std::optional<size_t> findLineEnd();
+  // One read(2) into the buffer. Keeps the buffer to the current line, and
+  // drops the line once it has grown past kMaxLineBytes.
+  void readMore();
+  // Hands out the line from start_ to `end`; reading goes on at `resume`.
+  Line take(size_t end, size_t resume);
+
   int fd_;
   std::string buffer_;
-  size_t start_ = 0;  // where the unread part of buffer_ begins
+  size_t start_ = 0;    // where the unread part of buffer_ begins
+  size_t scanned_ = 0;  // up to where the unread part holds no LF
   bool ended_ = false;
+  bool dropping_ = false;  // the current line is overlong; its bytes are gone
 };
 
 }  // namespace parlino

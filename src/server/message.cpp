@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/dispatch.h"
+#include "server/line_reader.h"
 #include "server/response.h"
 #include "text/utf8.h"
 
@@ -32,8 +33,9 @@ bool withinNestingLimit(std::string_view text) {
   return true;
 }
 
-void handleLine(std::string_view line, Server& server) {
-  if (line.empty()) return;
+void handleLine(const Line& input, Server& server) {
+  const std::string_view line = input.text;
+  if (line.empty() && !input.overlong) return;
   nlohmann::json message;
   // The depth is checked before parsing, so no deep value ever reaches the
   // recursive writer; anything the reader throws is a parse error too.
@@ -44,7 +46,7 @@ void handleLine(std::string_view line, Server& server) {
     const std::string_view text = repaired ? std::string_view(*repaired) : line;
     // JSON has no place for a raw NUL byte, and the reader would take one for
     // the end of the text and accept whatever came before it.
-    if (text.find('\0') == std::string::npos && withinNestingLimit(text)) {
+    if (!input.overlong && text.find('\0') == std::string::npos && withinNestingLimit(text)) {
       message = nlohmann::json::parse(text);
     }
   } catch (...) {

@@ -5,11 +5,12 @@
 namespace parlino {
 
 struct Server;
+struct Line;
 
 // Handles one line read from the client (its line ending already removed): an
-// empty line is skipped, a JSON object goes to handle, anything else gets the
-// parse error.
-void handleLine(std::string_view line, Server& server);
+// empty line is skipped, a JSON object goes to handle, anything else, an
+// overlong line too, gets the parse error.
+void handleLine(const Line& line, Server& server);
 
 // Deepest nesting of arrays and objects the reader accepts.
 inline constexpr int kMaxNesting = 512;

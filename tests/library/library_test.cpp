@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/statements.h"
 #include "library/uri.h"
 #include "support/fixture.h"
 
@@ -278,4 +281,62 @@ TEST(LibraryLock, LockOutlastingTheBusyTimeoutIsAnErrorNotAnEmptyList) {
   // Once the writer has gone, the same connection reads again.
   EXPECT_EQ(library.recent(50, std::nullopt).size(), 5u);
   EXPECT_EQ(fileBytes(path), bytes);
+}
+
+namespace {
+
+// The text of every statement that connections opened in this process start,
+// while a TracedConnections lives: what the test sees of which statement the
+// library chose.
+class TracedConnections {
+ public:
+  TracedConnections() {
+    traced_ = &statements_;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&TracedConnections::install));
+  }
+  ~TracedConnections() {
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&TracedConnections::install));
+    traced_ = nullptr;
+  }
+  const std::vector<std::string>& statements() const { return statements_; }
+
+ private:
+  static int install(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &TracedConnections::record, nullptr);
+    return SQLITE_OK;
+  }
+  static int record(unsigned, void*, void*, void* text) {
+    if (traced_ != nullptr) traced_->push_back(static_cast<const char*>(text));
+    return 0;
+  }
+
+  static inline std::vector<std::string>* traced_ = nullptr;
+  std::vector<std::string> statements_;
+};
+
+}  // namespace
+
+// The schema lookup that picks the faster statements is the first statement
+// of a connection; a lock then must not leave the plain ones in use for good.
+TEST(LibraryLock, LockAtTheFirstStatementDoesNotKeepTheSlowStatements) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path());
+  runSql(path, "PRAGMA journal_mode = DELETE;");
+  const double since = 1738224000.0;
+  std::optional<LockHolder> holder;
+  holder.emplace(path);
+  ASSERT_TRUE(holder->succeeded());
+
+  // Only connections opened from here on are traced: not the lock holder's.
+  TracedConnections traced;
+  Library library(path);
+  EXPECT_EQ(libraryError([&] { library.recent(50, since); }), "database is locked");
+  holder.reset();
+
+  EXPECT_EQ(library.recent(50, since).size(), 4u);
+  ASSERT_FALSE(traced.statements().empty());
+  EXPECT_EQ(traced.statements().back(), statements::recentSinceBounded);
+  EXPECT_EQ(
+      std::count(traced.statements().begin(), traced.statements().end(), statements::recentSince),
+      0);
 }

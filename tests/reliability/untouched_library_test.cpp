@@ -1,7 +1,8 @@
 // The server never changes the user's library: not its bytes, not the files
 // beside it (SQLite's own -wal and -shm excepted), and it never creates one
 // that is missing. Run as an unprivileged user in a directory it cannot
-// write, it reads what SQLite can read and reports the rest as SQLite does.
+// write, it reads the library in full unless the app has changes pending
+// that it cannot read, and then says so.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -131,30 +132,42 @@ TEST(UntouchedLibrary, UnprivilegedServerInADirectoryItCannotWrite) {
   fs::copy_file(serverBinary(), binary);
   ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
 
+  enum class App { closed, reading, writing };
   struct Case {
     std::string name;
     bool wal;
-    bool writerOpen;  // the desktop app holds the library open (so -shm exists)
+    // The desktop app holds the library open (so -shm exists); while writing
+    // it has changes in its -wal, and there -wal and -shm are its own alone.
+    App app;
     bool readsNormally;
   };
   const std::vector<Case> cases = {
-      {"rollback journal", false, false, true},
-      {"WAL, -shm cannot be created", true, false, false},
-      {"WAL, the app's -shm present", true, true, true},
+      {"rollback journal", false, App::closed, true},
+      {"WAL, -shm cannot be created", true, App::closed, true},
+      {"WAL, the app's -shm present", true, App::reading, true},
+      {"WAL, the app's changes pending in a private -wal", true, App::writing, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string directory = dir.file(c.wal ? (c.writerOpen ? "open" : "wal") : "journal");
+    const std::string directory = dir.file(std::to_string(&c - cases.data()));
     ASSERT_TRUE(fs::create_directory(directory));
     ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
     const std::string path = buildLibrary(directory);
     if (!c.wal) runSql(path, "PRAGMA journal_mode = DELETE;");
 
     sqlite3* app = nullptr;
-    if (c.writerOpen) {
+    if (c.app != App::closed) {
       ASSERT_EQ(sqlite3_open(path.c_str(), &app), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(app, "SELECT count(*) FROM dictations", nullptr, nullptr, nullptr),
-                SQLITE_OK);
+      const char* sql = c.app == App::writing
+                            ? "INSERT INTO dictionary_terms (term) VALUES ('pending')"
+                            : "SELECT count(*) FROM dictations";
+      ASSERT_EQ(sqlite3_exec(app, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      if (c.app == App::writing) {
+        // SQLite gives them the database's own permissions; made private,
+        // the server can read neither.
+        ASSERT_EQ(chmod((path + "-wal").c_str(), 0600), 0);
+        ASSERT_EQ(chmod((path + "-shm").c_str(), 0600), 0);
+      }
     }
     const std::string before = fileBytes(path);
     const std::set<std::string> filesBefore = filesIn(directory);
@@ -166,19 +179,22 @@ TEST(UntouchedLibrary, UnprivilegedServerInADirectoryItCannotWrite) {
     const auto expected = toolResultsAsRoot(referenceDir.path());
     const auto got = toolResultsAsNobody(binary, directory);
     ASSERT_EQ(got.size(), expected.size());
+    const std::string pendingChanges =
+        "Could not read the Parlino library at " + path +
+        ": the app has changes in progress, and reading them needs library.sqlite-shm in " +
+        directory +
+        ", which this server may not create or open. Run the server as the user who "
+        "runs the app, or let it write to " +
+        directory + ".";
     for (size_t i = 0; i < got.size(); ++i) {
       if (c.readsNormally) {
         EXPECT_EQ(got[i].text, expected[i].text);
         EXPECT_EQ(got[i].isError, expected[i].isError);
-      } else if (got[i].isError && !expected[i].isError) {
-        EXPECT_TRUE(isSqliteMessage(got[i].text)) << got[i].text;
       } else {
-        // Calls refused before the library is read answer as they always do.
-        EXPECT_EQ(got[i].text, expected[i].text);
+        // The library is opened before the tool is chosen: every call says why.
+        EXPECT_EQ(got[i].text, pendingChanges);
+        EXPECT_TRUE(got[i].isError);
       }
-    }
-    if (!c.readsNormally && !got.empty()) {
-      std::printf("[ nobody ] %s: %s\n", c.name.c_str(), got.front().text.c_str());
     }
     EXPECT_TRUE(fileBytes(path) == before);
     EXPECT_EQ(filesIn(directory), filesBefore);

@@ -142,48 +142,53 @@ TEST(Startup, AnswersEachRequestBeforeReadingTheNext) {
   expectCleanEnd(session);
 }
 
-TEST(Startup, OpensTheLibraryOnceItAppearsAndKeepsIt) {
+TEST(Startup, OpensTheLibraryOnceItAppearsAndFollowsIt) {
   TempDir dir;
   LiveServer session(LiveServer::on(dir.path()));
   const auto call = [&](int id) {
     return toolText(
         nlohmann::json::parse(exchangeLine(session, toolCallRequest(id, "list_dictionary"))));
   };
+  const std::string openFailure =
+      "Could not open the Parlino library at " + dir.path() + "/library.sqlite.";
   const ToolText missing = call(1);
   EXPECT_TRUE(missing.isError);
-  EXPECT_EQ(missing.text,
-            "Could not open the Parlino library at " + dir.path() + "/library.sqlite.");
+  EXPECT_EQ(missing.text, openFailure);
 
   // The next call looks again and finds the library.
   buildLibrary(dir.path());
   const ToolText found = call(2);
   EXPECT_FALSE(found.isError) << found.text;
 
-  // Once open, the library is kept: removing its files changes nothing.
+  // Once its files are gone, the library is gone, even from an open
+  // connection; and it is found again when it comes back.
   std::filesystem::remove_all(dir.path());
-  const ToolText kept = call(3);
-  EXPECT_FALSE(kept.isError) << kept.text;
-  EXPECT_EQ(kept.text, found.text);
+  const ToolText gone = call(3);
+  EXPECT_TRUE(gone.isError);
+  EXPECT_EQ(gone.text, openFailure);
+  std::filesystem::create_directory(dir.path());
+  buildLibrary(dir.path());
+  EXPECT_EQ(call(4).text, found.text);
 
   expectCleanEnd(session);
 }
 
 TEST(Startup, ToolCallWithoutIdOpensNothing) {
-  // Had the notification opened the library, it would be kept, and the call
-  // after its removal would still succeed.
   TempDir dir;
-  buildLibrary(dir.path());
+  const std::string path = buildLibrary(dir.path());
   LiveServer session(LiveServer::on(dir.path()));
   EXPECT_EQ(exchangeLine(session, R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":)"
                                   R"("list_dictionary"}})"
                                   "\n" +
                                       request(1, "ping")),
             R"({"id":1,"jsonrpc":"2.0","result":{}})");
-  std::filesystem::remove_all(dir.path());
-  const ToolText call =
-      toolText(nlohmann::json::parse(exchangeLine(session, toolCallRequest(2, "list_dictionary"))));
-  EXPECT_TRUE(call.isError);
-  EXPECT_EQ(call.text, "Could not open the Parlino library at " + dir.path() + "/library.sqlite.");
+  // Had the notification opened the library, its file would stay open until
+  // the server had been quiet for a while; this look comes right after.
+  const std::string descriptors = "/proc/" + std::to_string(session.pid()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(descriptors)) {
+    std::error_code gone;
+    EXPECT_NE(std::filesystem::read_symlink(entry.path(), gone).string(), path);
+  }
   expectCleanEnd(session);
 }
 

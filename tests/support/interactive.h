@@ -59,6 +59,9 @@ class LiveServer {
   // killed and `status` is -1.
   Ending wait();
 
+  // The server's process id, while it runs.
+  pid_t pid() const { return pid_; }
+
   // Everything the server wrote to standard error so far (read at wait()).
   const std::string& errorOutput() const { return err_; }
 
