@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "library/index_pages.h"
 #include "library/statements.h"
 #include "library/uri.h"
 #include "text/utf8.h"
@@ -18,7 +19,9 @@ constexpr int kStepsPerLook = 1000;
 
 }  // namespace
 
-Library::Library(const std::string& path) {
+Library::~Library() = default;
+
+Library::Library(const std::string& path, SearchTuning tuning) : tuning_(tuning) {
   for (const char* parameters : {"mode=ro", "immutable=1"}) {
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(uriFor(path, parameters).c_str(), &handle, kOpenFlags, nullptr);
@@ -60,6 +63,13 @@ Library::Statement Library::prepare(const char* sql, std::span<const Value> valu
   const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
   Statement statement(raw);
   if (rc != SQLITE_OK) raise();
+  rebind(statement, values);
+  return statement;
+}
+
+void Library::rebind(Statement& statement, std::span<const Value> values) {
+  sqlite3_stmt* raw = statement.get();
+  sqlite3_reset(raw);
   if (sqlite3_bind_parameter_count(raw) != static_cast<int>(values.size())) {
     throw std::logic_error("a statement was given the wrong number of values");
   }
@@ -70,6 +80,9 @@ Library::Statement Library::prepare(const char* sql, std::span<const Value> valu
       bound = sqlite3_bind_int64(raw, position, *integer);
     } else if (const auto* real = std::get_if<double>(&value)) {
       bound = sqlite3_bind_double(raw, position, *real);
+    } else if (const auto* blob = std::get_if<Blob>(&value)) {
+      bound = sqlite3_bind_blob64(raw, position, blob->bytes.data(), blob->bytes.size(),
+                                  SQLITE_TRANSIENT);
     } else {
       // Bound by byte length, so a NUL inside the text is kept.
       const auto text = std::get<std::string_view>(value);
@@ -79,7 +92,6 @@ Library::Statement Library::prepare(const char* sql, std::span<const Value> valu
     if (bound != SQLITE_OK) raise();
     ++position;
   }
-  return statement;
 }
 
 bool Library::step(sqlite3_stmt* statement) {
@@ -97,15 +109,18 @@ std::vector<Dictation> Library::query(const char* sql, std::span<const Value> va
     throw std::logic_error("a dictation statement must yield the six dictation columns");
   }
   std::vector<Dictation> rows;
-  while (step(row)) {
-    rows.push_back({.id = columnText(row, kId).value_or(""),
-                    .createdAt = sqlite3_column_double(row, kCreatedAt),
-                    .text = columnText(row, kText).value_or(""),
-                    .rawText = columnText(row, kRawText),
-                    .appName = columnText(row, kAppName),
-                    .duration = sqlite3_column_double(row, kDuration)});
-  }
+  while (step(row)) rows.push_back(readDictation(row));
   return rows;
+}
+
+Dictation Library::readDictation(sqlite3_stmt* row) {
+  using namespace statements;
+  return {.id = columnText(row, kId).value_or(""),
+          .createdAt = sqlite3_column_double(row, kCreatedAt),
+          .text = columnText(row, kText).value_or(""),
+          .rawText = columnText(row, kRawText),
+          .appName = columnText(row, kAppName),
+          .duration = sqlite3_column_double(row, kDuration)};
 }
 
 }  // namespace parlino
