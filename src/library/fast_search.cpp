@@ -92,6 +92,19 @@ bool FastSearch::occurs(size_t term) {
   return library_.step(probe.get());
 }
 
+bool FastSearch::commoner(size_t a, size_t b) {
+  while (extendSample()) {
+  }
+  int countA = 0;
+  int countB = 0;
+  for (const SampleRow& row : sample_) {
+    countA += has(row.mask, a) ? 1 : 0;
+    countB += has(row.mask, b) ? 1 : 0;
+  }
+  if (countA != countB) return countA > countB;
+  return pages(a) > pages(b);
+}
+
 bool FastSearch::holdsAll(sqlite3_stmt* row, uint32_t terms) {
   using namespace statements;
   if (terms == 0) return true;

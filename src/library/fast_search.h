@@ -42,6 +42,10 @@ class FastSearch {
   // Whether any row, finished or not, holds the term.
   bool occurs(size_t term);
 
+  // Whether term `a` is more common than term `b`: in more of the newest
+  // rows, then with more index pages.
+  bool commoner(size_t a, size_t b);
+
  private:
   struct SampleRow {
     int64_t seq;

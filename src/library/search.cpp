@@ -132,13 +132,12 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest) {
       searched = keep;
     }
     if (!seqs.empty() || std::popcount(keep) <= 1) break;
-    size_t commonest = 0;
-    double most = -1;
+    // Of words equally common, the earlier one goes: a question tends to
+    // name what it is about last ("what did I say about the budget").
+    size_t commonest = terms.size();
     for (size_t i = 0; i < terms.size(); ++i) {
-      if (((keep >> i) & 1) != 0 && fast.pages(i) > most) {
-        most = fast.pages(i);
-        commonest = i;
-      }
+      if (((keep >> i) & 1) == 0) continue;
+      if (commonest == terms.size() || fast.commoner(i, commonest)) commonest = i;
     }
     keep &= ~(uint32_t{1} << commonest);
   }
