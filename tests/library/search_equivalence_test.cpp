@@ -126,6 +126,21 @@ std::vector<int64_t> searchAsBefore(sqlite3* db, const std::string& text, int64_
   return seqs;
 }
 
+// Under AddressSanitizer every search costs several times as much; a quarter
+// of the queries keeps the sanitized suite quick, and the release suite runs
+// them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kQueryShare = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kQueryShare = 4;
+#else
+constexpr int kQueryShare = 1;
+#endif
+#else
+constexpr int kQueryShare = 1;
+#endif
+
 struct Case {
   const char* name;
   int rows;
@@ -149,7 +164,8 @@ TEST_P(SearchEquivalence, FastPathGivesThePlainStatementsRows) {
   std::mt19937 random(11);
   int compared = 0;
   int nonEmpty = 0;
-  for (int i = 0; i < c.queries; ++i) {
+  const int queries = c.queries / kQueryShare;
+  for (int i = 0; i < queries; ++i) {
     const std::string query = generatedQuery(random);
     const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
     const auto fast = library.searchSeqs(query, limit, Library::SearchPath::kChosen);
@@ -170,8 +186,8 @@ TEST_P(SearchEquivalence, FastPathGivesThePlainStatementsRows) {
   tokenizer.reset();
   sqlite3_close(db);
   // The generator must give both kinds, or the comparison proves little.
-  EXPECT_GT(nonEmpty, c.queries / 5);
-  EXPECT_GT(compared, c.queries / 3);
+  EXPECT_GT(nonEmpty, queries / 5);
+  EXPECT_GT(compared, queries / 3);
 }
 
 // Sample rows, index pages below which the plain statement runs (-1: never),
