@@ -408,6 +408,26 @@ Timing timeTool(Child& child, SqlFloor& sql, const ToolCase& tool, const Options
   return {statsOf(server), statsOf(floor), statsOf(ping), static_cast<int>(server.size())};
 }
 
+// A tool call's round trips alone, for calls whose plain statement would take
+// seconds a time as a floor.
+Stats timeCallAlone(Child& child, const std::string& line, const Options& options) {
+  child.write(line);
+  const json answer = json::parse(child.readLine());
+  if (!answer.contains("result") || answer["result"].value("isError", true)) {
+    throw std::runtime_error("a search failed: " + answer.dump());
+  }
+  std::vector<double> server;
+  const auto began = Clock::now();
+  while (static_cast<int>(server.size()) < options.toolMaxIterations &&
+         (server.size() < 5 || millisecondsSince(began) < options.toolSeconds * 1000.0)) {
+    const auto start = Clock::now();
+    child.write(line);
+    child.readLine();
+    server.push_back(millisecondsSince(start));
+  }
+  return statsOf(server);
+}
+
 std::string fmtMs(double ms) {
   char buffer[32];
   if (ms < 1) {
@@ -593,6 +613,48 @@ void run(const std::string& dataDirectory, const Options& options) {
     std::printf("%-40s %10s  < 5 ms %s\n", "get_dictation, missing id", fmtMs(missingId).c_str(),
                 verdict(missingId < 5));
   }
+
+  // Searches as an assistant sends them: sentences of common and short words,
+  // one- and two-letter words, twelve one-letter words, two common words; and
+  // one word the tokenizer cuts into thousands of tokens.
+  std::string joined;
+  for (int i = 0; i < 5000; ++i) joined += "a\u200d";
+  const std::vector<std::pair<std::string, std::string>> assistantSearches = {
+      {"what did I say about the project update", ""},
+      {"meeting with a client", ""},
+      {"to do", ""},
+      {"a", ""},
+      {"I", ""},
+      {"a b c d e f g h i j k l", ""},
+      {"notes from the meeting", ""},
+      {"did I mention the budget", ""},
+      {"what was the plan for next week", ""},
+      {"is", ""},
+      {"ok", ""},
+      {"the and", ""},
+      {"for the", ""},
+      {"call me back about it", ""},
+      {"email to the team about the deadline", ""},
+      {"remind me to check the server", ""},
+      {"an", ""},
+      {"we need to", ""},
+      {joined, "10,000 characters of a+ZWJ"},
+  };
+  std::printf("\n%-42s %10s %10s  %s\n", "assistant-phrased search (limit 10)", "median", "p99",
+              "target (median)");
+  int fast = 0;
+  for (const auto& [query, label] : assistantSearches) {
+    const Stats timing =
+        timeCallAlone(server, toolCall("search_dictations", {{"query", query}}), options);
+    const double target = label.empty() ? 20 : 200;
+    fast += label.empty() && timing.median <= 5 ? 1 : 0;
+    std::printf("%-42s %10s %10s  <= %.0f ms %s\n", (label.empty() ? query : label).c_str(),
+                fmtMs(timing.median).c_str(), fmtMs(timing.p99).c_str(), target,
+                verdict(timing.median <= target));
+  }
+  std::printf("%-42s %10d of %zu  most %s\n", "of these, median <= 5 ms", fast,
+              assistantSearches.size() - 1,
+              verdict(2 * fast > static_cast<int>(assistantSearches.size() - 1)));
 
   const long hwm = server.peakRssKb();
   const long maxrss = server.finish();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "library/index_pages.h"
 #include "library/statements.h"
 #include "library/uri.h"
 #include "text/utf8.h"
@@ -68,7 +69,9 @@ MCPError openFailure(const std::string& path) {
   return MCPError::library("Could not open the Parlino library at " + path + ".");
 }
 
-Library::Library(const std::string& path) {
+Library::~Library() = default;
+
+Library::Library(const std::string& path, SearchTuning tuning) : tuning_(tuning) {
   if (!openWith(path, false)) throw openFailure(path);
   // SQLite opens lazily: whether the write-ahead log can be used shows only
   // at the first read, so that read is made here, where the connection can
@@ -133,6 +136,13 @@ Library::Statement Library::prepare(const char* sql, std::span<const Value> valu
   const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
   Statement statement(raw);
   if (rc != SQLITE_OK) raise();
+  rebind(statement, values);
+  return statement;
+}
+
+void Library::rebind(Statement& statement, std::span<const Value> values) {
+  sqlite3_stmt* raw = statement.get();
+  sqlite3_reset(raw);
   if (sqlite3_bind_parameter_count(raw) != static_cast<int>(values.size())) {
     throw std::logic_error("a statement was given the wrong number of values");
   }
@@ -143,6 +153,9 @@ Library::Statement Library::prepare(const char* sql, std::span<const Value> valu
       bound = sqlite3_bind_int64(raw, position, *integer);
     } else if (const auto* real = std::get_if<double>(&value)) {
       bound = sqlite3_bind_double(raw, position, *real);
+    } else if (const auto* blob = std::get_if<Blob>(&value)) {
+      bound = sqlite3_bind_blob64(raw, position, blob->bytes.data(), blob->bytes.size(),
+                                  SQLITE_TRANSIENT);
     } else {
       // Bound by byte length, so a NUL inside the text is kept, and where it
       // lies: an id can be megabytes long, and a statement binds it several
@@ -154,7 +167,6 @@ Library::Statement Library::prepare(const char* sql, std::span<const Value> valu
     if (bound != SQLITE_OK) raise();
     ++position;
   }
-  return statement;
 }
 
 bool Library::step(sqlite3_stmt* statement) {
@@ -172,15 +184,18 @@ std::vector<Dictation> Library::query(const char* sql, std::span<const Value> va
     throw std::logic_error("a dictation statement must yield the six dictation columns");
   }
   std::vector<Dictation> rows;
-  while (step(row)) {
-    rows.push_back({.id = columnText(row, kId).value_or(""),
-                    .createdAt = sqlite3_column_double(row, kCreatedAt),
-                    .text = columnText(row, kText).value_or(""),
-                    .rawText = columnText(row, kRawText),
-                    .appName = columnText(row, kAppName),
-                    .duration = sqlite3_column_double(row, kDuration)});
-  }
+  while (step(row)) rows.push_back(readDictation(row));
   return rows;
+}
+
+Dictation Library::readDictation(sqlite3_stmt* row) {
+  using namespace statements;
+  return {.id = columnText(row, kId).value_or(""),
+          .createdAt = sqlite3_column_double(row, kCreatedAt),
+          .text = columnText(row, kText).value_or(""),
+          .rawText = columnText(row, kRawText),
+          .appName = columnText(row, kAppName),
+          .duration = sqlite3_column_double(row, kDuration)};
 }
 
 }  // namespace parlino

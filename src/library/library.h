@@ -13,10 +13,14 @@
 #include <variant>
 #include <vector>
 
+#include "library/fts_tokenizer.h"
 #include "library/mcp_error.h"
 #include "library/records.h"
+#include "library/search_tuning.h"
 
 namespace parlino {
+
+class IndexPages;
 
 // The read-only handle on the dictation app's library.sqlite. The server only
 // ever runs fixed SELECT statements through it; every caller-supplied value is
@@ -27,8 +31,10 @@ class Library {
   // library in write-ahead-log mode whose folder the server may not write
   // (so SQLite cannot make its -shm file) is opened immutable instead, as long
   // as no writer has changes pending in its -wal; with pending changes the
-  // error says why the library cannot be read.
-  explicit Library(const std::string& path);
+  // error says why the library cannot be read. `tuning` sets the work budgets
+  // of the fast search (tests make them small to reach every branch).
+  explicit Library(const std::string& path, SearchTuning tuning = {});
+  ~Library();
 
   // Fixed in place: SQLite's progress handler holds the Library's address.
   Library(Library&&) = delete;
@@ -46,8 +52,23 @@ class Library {
   // created at or after `since` when it is given.
   std::vector<Dictation> recent(int64_t limit, std::optional<double> since);
 
-  // Newest first; every word of `text` must match as a prefix.
+  // Newest first; every word of `text` must match as a prefix. Reads no
+  // more than the first twelve tokens, as the full-text index's tokenizer
+  // cuts them.
   std::vector<Dictation> search(std::string_view text, int64_t limit);
+
+  // As search; when that finds nothing and two or more words occur in some
+  // dictation, the newest dictations that hold the most telling of them,
+  // with the words kept and the words left out.
+  SearchResult searchOrClosest(std::string_view text, int64_t limit);
+
+  // Which way a search reaches its rows; both give the same rows.
+  enum class SearchPath {
+    kChosen,  // what search() does
+    kPlain,   // the plain statement on the same words
+  };
+  // The seq of each row search() would give, by the given path.
+  std::vector<int64_t> searchSeqs(std::string_view text, int64_t limit, SearchPath path);
 
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
@@ -68,12 +89,19 @@ class Library {
     void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
   };
   using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-  using Value = std::variant<int64_t, double, std::string_view>;
+  struct Blob {
+    std::string_view bytes;
+  };
+  using Value = std::variant<int64_t, double, std::string_view, Blob>;
+  friend class FastSearch;
+  friend class IndexPages;
 
   // Prepares `sql` and binds `values` to its placeholders in order; the
   // number of values must be the number of placeholders. Text is bound where
   // it lies, so it must outlive the statement.
   Statement prepare(const char* sql, std::span<const Value> values = {});
+  // Resets a prepared statement and binds `values` in place of the old ones.
+  void rebind(Statement& statement, std::span<const Value> values);
   // Steps once; true for a row, false at the end. Any other outcome (a lock
   // that outlasted the busy timeout, a corrupt page) throws MCPError::library.
   bool step(sqlite3_stmt* statement);
@@ -99,6 +127,15 @@ class Library {
   // Reads a text column by its byte length (so an embedded NUL does not cut
   // it), decoding ill-formed UTF-8 leniently; NULL gives nothing.
   static std::optional<std::string> columnText(sqlite3_stmt* statement, int column);
+  // The dictation at the statement's row, read by statements::Column.
+  static Dictation readDictation(sqlite3_stmt* row);
+
+  // The full-text table's tokenizer, made as the table declares it, when the
+  // fast search understands the declaration; looked up once.
+  const FtsTokenizer* searchTokenizer();
+  std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs);
+  IndexPages& indexPages();
+  SearchResult find(std::string_view text, int64_t limit, bool closest);
 
   // Looked up on first use and kept once the lookup succeeded; a lookup that
   // met a lock is tried again on the next use.
@@ -116,6 +153,10 @@ class Library {
   std::unique_ptr<sqlite3, SqliteCloser> db_;
   bool immutable_ = false;
   std::optional<Indexes> indexes_;
+  SearchTuning tuning_;
+  // Destroyed before the connection it came from.
+  std::optional<std::optional<FtsTokenizer>> tokenizer_;
+  std::unique_ptr<IndexPages> indexPages_;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   const char* tooLong_ = "";
 };

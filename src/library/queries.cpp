@@ -1,4 +1,3 @@
-#include "library/fts_query.h"
 #include "library/library.h"
 #include "library/statements.h"
 #include "text/case_mapping.h"
@@ -14,7 +13,6 @@ bool isLock(int rc) {
 }
 
 constexpr const char* kTooLong = "The library took too long to answer; try again.";
-constexpr const char* kSearchTooLong = "The search took too long; try fewer or longer words.";
 
 // Bytes. The app's ids are a few dozen; an id past this is looked up with
 // care for memory rather than speed.
@@ -48,13 +46,6 @@ std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> sinc
   if (!since) return query(statements::recent, {limit});
   return query(indexes().createdAt ? statements::recentSinceBounded : statements::recentSince,
                {*since, limit});
-}
-
-std::vector<Dictation> Library::search(std::string_view text, int64_t limit) {
-  const std::string expression = ftsQuery(text);
-  if (expression.empty()) return {};
-  startOperation(kSearchTooLong);
-  return query(statements::search, {std::string_view(expression), limit});
 }
 
 std::optional<Dictation> Library::dictation(std::string_view id) {

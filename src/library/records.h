@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace parlino {
 
@@ -13,6 +14,15 @@ struct Dictation {
   std::optional<std::string> rawText;
   std::optional<std::string> appName;
   double duration = 0;
+};
+
+// What a search found. When the words together match nothing, `dictations`
+// may hold the closest matches instead: those holding the words in `kept`,
+// found by leaving out those in `leftOut` (then never empty).
+struct SearchResult {
+  std::vector<Dictation> dictations;
+  std::vector<std::string> kept;
+  std::vector<std::string> leftOut;
 };
 
 // One entry of the personal dictionary.

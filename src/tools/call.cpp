@@ -9,6 +9,7 @@
 #include "tools/arguments.h"
 #include "tools/format.h"
 #include "tools/limits.h"
+#include "tools/search_answer.h"
 
 namespace parlino {
 
@@ -27,7 +28,7 @@ std::string searchDictations(const json& arguments, Library& library) {
   const std::string query = trimmed(stringArgument(arguments, "query").value_or(""));
   if (query.empty()) throw MCPError::invalidParams("`query` is required.");
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  return format(library.search(query, limit));
+  return formatSearch(library.searchOrClosest(query, limit));
 }
 
 std::string recentDictations(const json& arguments, Library& library) {

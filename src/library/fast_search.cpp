@@ -1,0 +1,239 @@
+#include "library/fast_search.h"
+
+#include <algorithm>
+
+#include "library/statements.h"
+
+namespace parlino {
+
+namespace {
+
+std::string_view columnView(sqlite3_stmt* row, int column) {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<size_t>(sqlite3_column_bytes(row, column))};
+}
+
+bool has(uint32_t set, size_t term) {
+  return ((set >> term) & 1) != 0;
+}
+
+// A word of this many tokens drives as the phrase of its first two: every
+// further token may repeat those (a‍a‍a‍…) and cost as much again.
+constexpr size_t kLongPhrase = 3;
+
+}  // namespace
+
+FastSearch::FastSearch(Library& library, IndexPages& pages, const FtsTokenizer& tokenizer,
+                       std::span<const SearchTerm> terms, SearchTuning tuning)
+    : library_(library),
+      indexPages_(pages),
+      terms_(terms),
+      matcher_(tokenizer, terms),
+      tuning_(tuning),
+      pages_(terms.size(), 0),
+      driverPages_(terms.size(), 0) {
+  for (size_t i = 0; i < terms.size(); ++i) {
+    if (!terms[i].tokens.empty()) all_ |= uint32_t{1} << i;
+  }
+}
+
+void FastSearch::estimate() {
+  if (estimated_) return;
+  estimated_ = true;
+  for (size_t i = 0; i < terms_.size(); ++i) {
+    const SearchTerm& term = terms_[i];
+    for (size_t t = 0; t < term.tokens.size(); ++t) {
+      pages_[i] += indexPages_.pages(term.tokens[t], t + 1 == term.tokens.size());
+    }
+  }
+}
+
+void FastSearch::estimateDrivers() {
+  if (!driverForms_.empty()) return;
+  for (size_t i = 0; i < terms_.size(); ++i) {
+    SearchTerm form = terms_[i];
+    if (form.tokens.size() >= kLongPhrase) {
+      form.text.resize(form.ends[1]);
+      form.tokens.resize(2);
+      form.ends.resize(2);
+      form.exact = true;
+      for (const std::string& token : form.tokens)
+        driverPages_[i] += indexPages_.pages(token, false);
+    } else {
+      driverPages_[i] = pages_[i];
+    }
+    driverForms_.push_back(std::move(form));
+  }
+}
+
+bool FastSearch::cheap(uint32_t subset) {
+  estimate();
+  double total = 0;
+  for (size_t i = 0; i < terms_.size(); ++i) total += has(subset & all_, i) ? pages_[i] : 0;
+  // FTS5 reads this little quickly, merges and all.
+  return total <= tuning_.plainPages;
+}
+
+double FastSearch::pages(size_t term) {
+  estimate();
+  return pages_[term];
+}
+
+bool FastSearch::occurs(size_t term) {
+  if (!has(all_, term)) return false;
+  for (const SampleRow& row : sample_) {
+    if (has(row.mask, term)) return true;
+  }
+  if (sampledAll_) return false;
+  const std::string expression = matchExpression(terms_.subspan(term, 1));
+  const Library::Value values[] = {std::string_view(expression)};
+  const Library::Statement probe = library_.prepare(statements::searchOccurs, values);
+  return library_.step(probe.get());
+}
+
+bool FastSearch::commoner(size_t a, size_t b) {
+  while (extendSample()) {
+  }
+  int countA = 0;
+  int countB = 0;
+  for (const SampleRow& row : sample_) {
+    countA += has(row.mask, a) ? 1 : 0;
+    countB += has(row.mask, b) ? 1 : 0;
+  }
+  if (countA != countB) return countA > countB;
+  return pages(a) > pages(b);
+}
+
+bool FastSearch::holdsAll(sqlite3_stmt* row, uint32_t terms) {
+  using namespace statements;
+  if (terms == 0) return true;
+  const std::string_view columns[] = {columnView(row, kFinalText), columnView(row, kRawTextColumn)};
+  return (matcher_.match(columns, terms) & terms) == terms;
+}
+
+bool FastSearch::extendSample() {
+  using namespace statements;
+  if (sampledAll_ || static_cast<int>(sample_.size()) >= tuning_.sampleRows) return false;
+  if (!newest_) {
+    const Library::Value values[] = {INT64_MAX};
+    newest_ = library_.prepare(searchNewest, values);
+  }
+  sqlite3_stmt* row = newest_.get();
+  if (!library_.step(row)) {
+    sampledAll_ = true;
+    return false;
+  }
+  const std::string_view columns[] = {columnView(row, kFinalText), columnView(row, kRawTextColumn)};
+  sample_.push_back({sqlite3_column_int64(row, kSeq), sqlite3_column_int(row, kDone) != 0,
+                     matcher_.match(columns, all_)});
+  return true;
+}
+
+std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
+  std::vector<SearchTerm> chosen;
+  for (size_t i = 0; i < terms_.size(); ++i) {
+    if (has(subset, i)) chosen.push_back(terms_[i]);
+  }
+  const std::string expression = matchExpression(chosen);
+  if (expression.empty()) return {};
+  const Library::Value values[] = {std::string_view(expression), limit};
+  const Library::Statement statement = library_.prepare(statements::searchSeqs, values);
+  std::vector<int64_t> found;
+  while (library_.step(statement.get())) found.push_back(sqlite3_column_int64(statement.get(), 0));
+  return found;
+}
+
+std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t below,
+                                       int64_t limit, std::vector<int64_t> found) {
+  using namespace statements;
+  std::vector<SearchTerm> drivers;
+  uint32_t rest = subset & ~driven;
+  for (size_t i = 0; i < terms_.size(); ++i) {
+    if (!has(driven, i)) continue;
+    drivers.push_back(driverForms_[i]);
+    // A term driving through part of itself is checked whole on each row.
+    if (driverForms_[i].exact) rest |= uint32_t{1} << i;
+  }
+  const std::string expression = matchExpression(drivers);
+  const Library::Value values[] = {std::string_view(expression), below};
+  const Library::Statement statement = library_.prepare(searchDriven, values);
+  sqlite3_stmt* row = statement.get();
+  int candidates = 0;
+  while (library_.step(row)) {
+    if (++candidates > tuning_.candidateBudget) return plain(subset, limit);
+    if (sqlite3_column_int(row, kDone) == 0 || !holdsAll(row, rest)) continue;
+    found.push_back(sqlite3_column_int64(row, kSeq));
+    if (static_cast<int64_t>(found.size()) == limit) break;
+  }
+  return found;
+}
+
+std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t below,
+                                      int64_t limit, std::vector<int64_t> found) {
+  using namespace statements;
+  const Library::Value values[] = {below};
+  const Library::Statement statement = library_.prepare(searchNewest, values);
+  sqlite3_stmt* row = statement.get();
+  int scanned = 0;
+  while (library_.step(row)) {
+    if (++scanned > tuning_.scanBudget) {
+      return drive(rarest, subset, below, limit, std::move(found));
+    }
+    below = sqlite3_column_int64(row, kSeq);
+    if (sqlite3_column_int(row, kDone) == 0 || !holdsAll(row, subset)) continue;
+    found.push_back(below);
+    if (static_cast<int64_t>(found.size()) == limit) break;
+  }
+  return found;
+}
+
+std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
+  subset &= all_;
+  std::vector<int64_t> found;
+  if (subset == 0 || limit <= 0) return found;
+  std::vector<size_t> order;
+  for (size_t i = 0; i < terms_.size(); ++i) {
+    if (has(subset, i)) order.push_back(i);
+  }
+  if (cheap(subset)) return plain(subset, limit);
+
+  // The newest rows first, from the sample, which grows as needed.
+  for (size_t at = 0;; ++at) {
+    if (at == sample_.size() && !extendSample()) break;
+    const SampleRow& row = sample_[at];
+    if (row.done && (row.mask & subset) == subset) {
+      found.push_back(row.seq);
+      if (static_cast<int64_t>(found.size()) == limit) return found;
+    }
+  }
+  if (sampledAll_ || sample_.empty()) return found;
+  const int64_t below = sample_.back().seq;
+
+  // The rarest terms in the sample drive, while the match they make stays
+  // cheap; a term in more than one sampled row in twenty is too common to.
+  estimateDrivers();
+  std::vector<int> counts(terms_.size(), 0);
+  for (const SampleRow& row : sample_) {
+    for (size_t i = 0; i < terms_.size(); ++i) counts[i] += has(row.mask, i) ? 1 : 0;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return counts[a] != counts[b] ? counts[a] < counts[b] : driverPages_[a] < driverPages_[b];
+  });
+  const int common = static_cast<int>(sample_.size()) / 20;
+  uint32_t driven = 0;
+  double cost = 0;
+  for (const size_t i : order) {
+    if (counts[i] > common) break;
+    if (driven != 0 &&
+        (counts[order.front()] == 0 || cost + driverPages_[i] > tuning_.plainPages)) {
+      break;
+    }
+    driven |= uint32_t{1} << i;
+    cost += driverPages_[i];
+  }
+  if (driven != 0) return drive(driven, subset, below, limit, std::move(found));
+  return scan(subset, uint32_t{1} << order.front(), below, limit, std::move(found));
+}
+
+}  // namespace parlino

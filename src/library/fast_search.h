@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "library/fts_tokenizer.h"
+#include "library/index_pages.h"
+#include "library/library.h"
+#include "library/search_terms.h"
+#include "library/search_tuning.h"
+#include "library/term_matcher.h"
+
+namespace parlino {
+
+// Finds the rows the plain search statement finds, in its order, without
+// letting FTS5 merge the entries of every common word first. It reads the
+// newest rows to learn which words are rare; the rarest drive an FTS5 match
+// newest first and the others are checked on each row found, with the
+// index's own tokenizer; when every word is common the newest rows keep
+// driving. Beyond a work budget the plain statement takes over.
+class FastSearch {
+ public:
+  // `terms` outlive the search; at most 32 of them.
+  FastSearch(Library& library, IndexPages& pages, const FtsTokenizer& tokenizer,
+             std::span<const SearchTerm> terms, SearchTuning tuning);
+
+  // The seq of the newest `limit` finished rows that hold every term of
+  // `subset` (bit i for terms[i]); terms without tokens are ignored.
+  std::vector<int64_t> search(uint32_t subset, int64_t limit);
+
+  // Whether the plain statement reads so little for `subset` that it is the
+  // fastest way.
+  bool cheap(uint32_t subset);
+
+  // The plain statement's rows for `subset`.
+  std::vector<int64_t> plain(uint32_t subset, int64_t limit);
+
+  // How many index pages the term's entries fill.
+  double pages(size_t term);
+
+  // Whether any row, finished or not, holds the term.
+  bool occurs(size_t term);
+
+  // Whether term `a` is more common than term `b`: in more of the newest
+  // rows, then with more index pages.
+  bool commoner(size_t a, size_t b);
+
+ private:
+  struct SampleRow {
+    int64_t seq;
+    bool done;
+    uint32_t mask;
+  };
+  void estimate();
+  void estimateDrivers();
+  bool extendSample();
+  bool holdsAll(sqlite3_stmt* row, uint32_t terms);
+
+  std::vector<int64_t> drive(uint32_t driven, uint32_t subset, int64_t below, int64_t limit,
+                             std::vector<int64_t> found);
+  std::vector<int64_t> scan(uint32_t subset, uint32_t rarest, int64_t below, int64_t limit,
+                            std::vector<int64_t> found);
+
+  Library& library_;
+  IndexPages& indexPages_;
+  std::span<const SearchTerm> terms_;
+  TermMatcher matcher_;
+  SearchTuning tuning_;
+  uint32_t all_ = 0;  // the terms that have tokens
+
+  Library::Statement newest_;
+  bool sampledAll_ = false;  // the sample holds every row of the table
+  std::vector<SampleRow> sample_;
+
+  bool estimated_ = false;
+  std::vector<double> pages_;
+  // How each term drives an FTS5 match and what that costs.
+  std::vector<SearchTerm> driverForms_;
+  std::vector<double> driverPages_;
+};
+
+}  // namespace parlino

@@ -1,0 +1,29 @@
+#include "tools/search_answer.h"
+
+#include "tools/format.h"
+
+namespace parlino {
+
+namespace {
+
+// "a", "b", "c"; no word holds a double quote, so the quotes are unambiguous.
+std::string quotedList(const std::vector<std::string>& words) {
+  std::string list;
+  for (const auto& word : words) {
+    if (!list.empty()) list += ", ";
+    list += '"';
+    list += word;
+    list += '"';
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string formatSearch(const SearchResult& result) {
+  if (result.leftOut.empty() || result.dictations.empty()) return format(result.dictations);
+  return "No dictations found.\nClosest matches, keeping " + quotedList(result.kept) +
+         " and leaving out " + quotedList(result.leftOut) + ":\n\n" + format(result.dictations);
+}
+
+}  // namespace parlino
