@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -52,6 +53,12 @@ class Library {
 
   // The personal dictionary, by term with ASCII letters folded.
   std::vector<DictionaryEntry> dictionary();
+
+  // The same entries, handed to `take` one at a time until it returns false,
+  // so that no more than one entry is held whatever the dictionary's size.
+  // Returns how many entries came after the last one handed over: counted
+  // in the same statement, never read.
+  int64_t dictionary(const std::function<bool(const DictionaryEntry&)>& take);
 
  private:
   struct SqliteCloser {
