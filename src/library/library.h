@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "library/diagnosis.h"
 #include "library/mcp_error.h"
 #include "library/records.h"
 
@@ -59,6 +60,10 @@ class Library {
   // Returns how many entries came after the last one handed over: counted
   // in the same statement, never read.
   int64_t dictionary(const std::function<bool(const DictionaryEntry&)>& take);
+
+  // Reads what a person checking the library wants to know and runs each
+  // operation the tools use once; never throws for the library's sake.
+  Diagnosis diagnose();
 
  private:
   struct SqliteCloser {
