@@ -18,7 +18,9 @@ constexpr size_t kLongestNamedId = 200;
 }  // namespace
 
 BoundedAnswer::BoundedAnswer(std::string_view separator, const LeftOutNote& note)
-    : separator_(separator), note_(note) {}
+    : separator_(separator),
+      note_(note),
+      noteRoom_(kNoteSeparator.size() + leftOutLine(std::numeric_limits<int64_t>::max()).size()) {}
 
 std::string BoundedAnswer::leftOutLine(int64_t count) const {
   std::string line = "[";
@@ -51,15 +53,12 @@ bool BoundedAnswer::add(std::string_view record, std::optional<std::string_view>
   if (full_) return false;
   const size_t joined = text_.size() + (taken_ > 0 ? separator_.size() : 0) + record.size();
   if (offered_ == 1 && id && id->size() <= kLongestNamedId) firstId_ = std::string(*id);
-  // Room for the last line with the largest count it could ever show.
-  const size_t noteRoom =
-      kNoteSeparator.size() + leftOutLine(std::numeric_limits<int64_t>::max()).size();
   if (joined > kAnswerBytes) {
     full_ = true;
     if (taken_ == 0) {
       // Cut now, while the record is at hand; the room left beside both notes
       // decides where.
-      const size_t room = noteRoom + kNoteSeparator.size() + cutLine().size();
+      const size_t room = noteRoom_ + kNoteSeparator.size() + cutLine().size();
       const size_t budget = room < kAnswerBytes ? kAnswerBytes - room : 0;
       firstCut_ = std::string(record.substr(0, clusterPrefixLength(record, budget)));
     }
@@ -68,7 +67,7 @@ bool BoundedAnswer::add(std::string_view record, std::optional<std::string_view>
   if (taken_ > 0) text_ += separator_;
   text_ += record;
   if (++taken_ == 1) firstBytes_ = text_.size();
-  if (text_.size() + noteRoom <= kAnswerBytes) {
+  if (text_.size() + noteRoom_ <= kAnswerBytes) {
     fittingBytes_ = text_.size();
     fittingCount_ = taken_;
   }
@@ -84,9 +83,7 @@ std::string BoundedAnswer::finish(int64_t notOffered) && {
   } else {
     if (!firstCut_) {
       // The first record fitted on its own but left no room for the notes.
-      const size_t room = kNoteSeparator.size() +
-                          leftOutLine(std::numeric_limits<int64_t>::max()).size() +
-                          kNoteSeparator.size() + cutLine().size();
+      const size_t room = noteRoom_ + kNoteSeparator.size() + cutLine().size();
       const std::string_view first = std::string_view(text_).substr(0, firstBytes_);
       firstCut_ = std::string(first.substr(0, clusterPrefixLength(first, kAnswerBytes - room)));
     }

@@ -64,6 +64,8 @@ class BoundedAnswer {
 
   std::string_view separator_;
   const LeftOutNote& note_;
+  // Room for the last line with the largest count it could ever show.
+  size_t noteRoom_;
   std::string text_;
   int64_t offered_ = 0;
   int64_t taken_ = 0;
