@@ -34,6 +34,7 @@ std::string usage(const Inputs& inputs) {
 
   std::string text =
       "Usage: parlino-mcp [--data-dir DIR]\n"
+      "       parlino-mcp --check [--data-dir DIR]\n"
       "       parlino-mcp --help | -h | --version\n"
       "\n"
       "Gives an AI assistant read-only access to the voice dictations that the\n"
@@ -45,8 +46,11 @@ std::string usage(const Inputs& inputs) {
       "not run by hand: register it with your assistant's client, which starts it\n"
       "when needed. It runs until its standard input ends.\n"
       "\n"
-      "Options (--help, -h and --version count only as the first argument):\n"
+      "Options (--check, --help, -h and --version count only as the first argument):\n"
       "  --data-dir DIR    read DIR/library.sqlite\n"
+      "  --check           report on the library the server would read (where it\n"
+      "                    is, what is in it, whether the tools can read it) and\n"
+      "                    exit: 0 when all four tools would work, 1 otherwise\n"
       "  -h, --help        print this help and exit\n"
       "  --version         print the version and exit\n"
       "\n"

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check.h"
 #include "command_line.h"
 #include "inputs.h"
 #include "library/library_handle.h"
@@ -20,10 +21,18 @@ int main(int argc, char** argv) {
   using namespace parlino;
   const Inputs inputs = readInputs(argc, argv);
 
-  // --help and --version are answered before anything is read from the
-  // client, and only as the first argument: every other argument is left to
+  // --help, --version and --check are answered before anything is read from
+  // the client, and only as the first argument: every other argument is left to
   // libraryPath, so a client's command line always starts a server.
   if (argc > 1) {
+    if (std::string_view(argv[1]) == "--check") {
+      const CheckOutcome outcome = checkLibrary(inputs);
+      if (!print(outcome.report)) {
+        log("could not write to standard output");
+        return 1;
+      }
+      return outcome.usable ? 0 : 1;
+    }
     if (const auto text = informationFor(argv[1], inputs)) {
       if (print(*text)) return 0;
       log("could not write to standard output");

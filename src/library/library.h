@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "library/diagnosis.h"
 #include "library/fts_tokenizer.h"
 #include "library/mcp_error.h"
 #include "library/records.h"
@@ -80,6 +82,16 @@ class Library {
   // Whether the file was opened immutable: SQLite then trusts that nothing
   // changes it, so whoever keeps the connection must watch the -wal as well.
   bool immutable() const { return immutable_; }
+
+  // The same entries, handed to `take` one at a time until it returns false,
+  // so that no more than one entry is held whatever the dictionary's size.
+  // Returns how many entries came after the last one handed over: counted
+  // in the same statement, never read.
+  int64_t dictionary(const std::function<bool(const DictionaryEntry&)>& take);
+
+  // Reads what a person checking the library wants to know and runs each
+  // operation the tools use once; never throws for the library's sake.
+  Diagnosis diagnose();
 
  private:
   struct SqliteCloser {

@@ -37,7 +37,12 @@ std::optional<std::string> userDataDirectory(const Inputs& inputs) {
 }
 
 std::string libraryPath(const Inputs& inputs) {
+  return locateLibrary(inputs).path;
+}
+
+LibraryLocation locateLibrary(const Inputs& inputs) {
   std::optional<std::string> dataDirectory;
+  LibrarySource source = LibrarySource::option;
   for (size_t i = 0; i < inputs.arguments.size(); ++i) {
     if (inputs.arguments[i] == "--data-dir") {
       if (i + 1 < inputs.arguments.size()) dataDirectory = inputs.arguments[i + 1];
@@ -46,13 +51,15 @@ std::string libraryPath(const Inputs& inputs) {
   }
   if (!dataDirectory && inputs.dataDirVariable && !inputs.dataDirVariable->empty()) {
     dataDirectory = inputs.dataDirVariable;
+    source = LibrarySource::variable;
   }
   if (dataDirectory) {
-    return join(absolute(*dataDirectory, inputs.workingDirectory), "library.sqlite");
+    return {join(absolute(*dataDirectory, inputs.workingDirectory), "library.sqlite"), source};
   }
   // Without any home the server still starts; the open will name this path.
   const auto userData = userDataDirectory(inputs);
-  return absolute(join(userData.value_or(""), kDefaultRelativePath), inputs.workingDirectory);
+  return {absolute(join(userData.value_or(""), kDefaultRelativePath), inputs.workingDirectory),
+          LibrarySource::userDefault};
 }
 
 }  // namespace parlino

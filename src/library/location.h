@@ -21,6 +21,17 @@ struct Inputs {
 // directory.
 std::string libraryPath(const Inputs& inputs);
 
+// Which of those rules gave the path.
+enum class LibrarySource { option, variable, userDefault };
+
+struct LibraryLocation {
+  std::string path;
+  LibrarySource source = LibrarySource::userDefault;
+};
+
+// The path libraryPath gives, and the rule that gave it.
+LibraryLocation locateLibrary(const Inputs& inputs);
+
 // The per-user directory the default location lies in: on macOS
 // ~/Library/Application Support, elsewhere $XDG_DATA_HOME or ~/.local/share.
 std::optional<std::string> userDataDirectory(const Inputs& inputs);

@@ -76,15 +76,27 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
 }
 
 std::vector<DictionaryEntry> Library::dictionary() {
+  std::vector<DictionaryEntry> entries;
+  dictionary([&](const DictionaryEntry& entry) {
+    entries.push_back(entry);
+    return true;
+  });
+  return entries;
+}
+
+int64_t Library::dictionary(const std::function<bool(const DictionaryEntry&)>& take) {
   using namespace statements;
   startOperation(kTooLong);
   const Statement statement = prepare(statements::dictionary);
-  std::vector<DictionaryEntry> entries;
-  while (step(statement.get())) {
-    entries.push_back({columnText(statement.get(), kTerm).value_or(""),
-                       columnText(statement.get(), kReplacement)});
+  sqlite3_stmt* row = statement.get();
+  while (step(row)) {
+    if (!take({columnText(row, kTerm).value_or(""), columnText(row, kReplacement)})) break;
   }
-  return entries;
+  // The rest is counted by stepping on: the rows are already sorted, and a
+  // second statement could see a dictionary the app has changed since.
+  int64_t rest = 0;
+  while (step(row)) ++rest;
+  return rest;
 }
 
 }  // namespace parlino

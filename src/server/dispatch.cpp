@@ -4,9 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/identity.h"
+#include "server/per_request_era.h"
 #include "server/response.h"
-#include "text/utf8.h"
-#include "tools/call.h"
+#include "server/tool_result.h"
 #include "version.h"
 
 namespace parlino {
@@ -16,54 +17,25 @@ namespace {
 using nlohmann::json;
 
 json handshake(const json& params) {
-  std::string_view version = supportedProtocols.front();
+  std::string_view version = fallbackProtocol;
   if (const auto requested = params.find("protocolVersion");
       requested != params.end() && requested->is_string()) {
     const auto& text = requested->get_ref<const std::string&>();
     if (std::ranges::find(supportedProtocols, text) != supportedProtocols.end()) version = text;
   }
-  return {{"protocolVersion", version},
-          {"capabilities", {{"tools", {{"listChanged", false}}}}},
-          {"serverInfo",
-           {{"name", "parlino"}, {"title", "Parlino dictations"}, {"version", serverVersion}}},
-          {"instructions",
-           "Read-only access to the user's Parlino dictations (what they said by voice, cleaned "
-           "up). Search before guessing."}};
-}
-
-json toolResult(std::string text, bool isError) {
-  // A message can name a path, and a path can hold bytes that are not UTF-8;
-  // left as they are, the answer could not be written at all.
-  makeWellFormedUtf8(text);
-  return {{"content", json::array({{{"type", "text"}, {"text", std::move(text)}}})},
-          {"isError", isError}};
-}
-
-json toolCall(const json& params, LibraryHandle& libraryHandle) {
-  std::string name;
-  if (const auto found = params.find("name"); found != params.end() && found->is_string()) {
-    name = found->get<std::string>();
-  }
-  static const json noArguments = json::object();
-  const auto found = params.find("arguments");
-  const json& arguments = found != params.end() && found->is_object() ? *found : noArguments;
-  try {
-    // The library is opened before the tool is chosen, so a library that
-    // cannot be opened is reported for every tool name alike.
-    return toolResult(callTool(name, arguments, libraryHandle.open()), false);
-  } catch (const MCPError& error) {
-    return toolResult(error.what(), true);
-  } catch (const std::exception& error) {
-    return toolResult(std::string("Internal error: ") + error.what(), true);
-  } catch (...) {
-    return toolResult("Internal error.", true);
-  }
+  return {
+      {"protocolVersion", version},
+      {"capabilities", {{"tools", {{"listChanged", false}}}}},
+      {"serverInfo", {{"name", kServerName}, {"title", kServerTitle}, {"version", serverVersion}}},
+      {"instructions", kInstructions}};
 }
 
 }  // namespace
 
 Server::Server(const json& tools, LibraryHandle& libraryHandle)
-    : toolsList(serialize({{"tools", tools}})), library(libraryHandle) {}
+    : toolsList(serialize({{"tools", tools}})),
+      toolsListPerRequest(serialize(perRequestToolsList(tools))),
+      library(libraryHandle) {}
 
 void handle(const json& message, Server& server) {
   const auto idMember = message.find("id");
@@ -79,14 +51,18 @@ void handle(const json& message, Server& server) {
   const json& params =
       paramsMember != message.end() && paramsMember->is_object() ? *paramsMember : noParams;
 
-  if (method == "initialize") {
+  // Each request says which era it belongs to; nothing carries over from one
+  // request to the next, so both eras can be served side by side.
+  if (claimsPerRequestEra(params)) {
+    handlePerRequest(id, method, params, server);
+  } else if (method == "initialize") {
     reply(id, handshake(params));
   } else if (method == "ping") {
     replySerialized(id, "{}");
   } else if (method == "tools/list") {
     replySerialized(id, server.toolsList);
   } else if (method == "tools/call") {
-    reply(id, toolCall(params, server.library));
+    reply(id, toolCallResult(params, server.library));
   } else {
     fail(id, kMethodNotFound, "Method not found: " + std::string(method));
   }

@@ -10,17 +10,23 @@
 
 namespace parlino {
 
-// Newest first; the first is also the answer to a version the server does not know.
-inline constexpr std::array<std::string_view, 3> supportedProtocols = {"2025-06-18", "2025-03-26",
-                                                                       "2024-11-05"};
+// The versions the handshake (initialize) agrees to, newest first.
+inline constexpr std::array<std::string_view, 4> supportedProtocols = {"2025-11-25", "2025-06-18",
+                                                                       "2025-03-26", "2024-11-05"};
+
+// The handshake's answer to a version it does not know. Not the newest: a
+// client that asks for a version of its own gets what it always got.
+inline constexpr std::string_view fallbackProtocol = "2025-06-18";
 
 // What answering needs of what the process owns. Made in main from the tool
 // catalogue and the library handle, and handed to every message.
 struct Server {
   Server(const nlohmann::json& tools, LibraryHandle& libraryHandle);
 
-  // The tools/list result, serialized once: the catalogue never changes.
+  // The tools/list results of the two protocol eras, serialized once: the
+  // catalogue never changes.
   std::string toolsList;
+  std::string toolsListPerRequest;
   LibraryHandle& library;
 };
 

@@ -99,6 +99,12 @@ void fail(const json& id, int64_t code, std::string_view message) {
   send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
+void fail(const json& id, int64_t code, std::string_view message, const json& data) {
+  send({{"jsonrpc", "2.0"},
+        {"id", id},
+        {"error", {{"code", code}, {"message", message}, {"data", data}}}});
+}
+
 void log(std::string_view message) {
   std::string line = "parlino-mcp: ";
   line += message;

@@ -18,6 +18,8 @@ void reply(const nlohmann::json& id, const nlohmann::json& result);
 // never change.
 void replySerialized(const nlohmann::json& id, std::string_view result);
 void fail(const nlohmann::json& id, int64_t code, std::string_view message);
+void fail(const nlohmann::json& id, int64_t code, std::string_view message,
+          const nlohmann::json& data);
 
 // Writes "parlino-mcp: {message}" and a line feed to standard error.
 void log(std::string_view message);
@@ -32,5 +34,7 @@ std::string serialize(const nlohmann::json& message);
 
 inline constexpr int64_t kParseError = -32700;
 inline constexpr int64_t kMethodNotFound = -32601;
+inline constexpr int64_t kInvalidParams = -32602;
+inline constexpr int64_t kUnsupportedProtocolVersion = -32022;
 
 }  // namespace parlino

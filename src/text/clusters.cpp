@@ -46,6 +46,23 @@ void forEachCluster(std::string_view text,
   }
 }
 
+size_t clusterPrefixLength(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  // Should ICU have no break iterator, a code point boundary still keeps the
+  // text well-formed.
+  size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  bool walked = false;
+  size_t clustersEnd = 0;
+  forEachCluster(text, [&](std::string_view cluster, size_t offset) {
+    walked = true;
+    if (offset + cluster.size() > maxBytes) return false;
+    clustersEnd = offset + cluster.size();
+    return true;
+  });
+  return walked ? clustersEnd : end;
+}
+
 bool isWordCluster(std::string_view cluster) {
   int32_t i = 0;
   UChar32 c;

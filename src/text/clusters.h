@@ -15,4 +15,10 @@ void forEachCluster(std::string_view text,
 // (Alphabetic) or has a numeric type; combining marks ride along inside it.
 bool isWordCluster(std::string_view cluster);
 
+// The length of the longest start of well-formed UTF-8 `text` that holds at
+// most `maxBytes` bytes and ends between two user-perceived characters, so a
+// text cut there never ends in half a letter, an accent without its letter or
+// half an emoji sequence.
+size_t clusterPrefixLength(std::string_view text, size_t maxBytes);
+
 }  // namespace parlino

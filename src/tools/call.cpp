@@ -7,6 +7,7 @@
 #include "text/canonical.h"
 #include "text/whitespace.h"
 #include "tools/arguments.h"
+#include "tools/bounded_answer.h"
 #include "tools/format.h"
 #include "tools/limits.h"
 #include "tools/search_answer.h"
@@ -19,6 +20,20 @@ using nlohmann::json;
 
 constexpr double kSecondsPerDay = 86400.0;
 
+// The records as format renders them, within the answer bound less the
+// `heading` bytes that stand before them.
+std::string bounded(const std::vector<Dictation>& dictations, const LeftOutNote& note,
+                    size_t heading = 0) {
+  if (dictations.empty()) return format(dictations);
+  BoundedAnswer answer(kRecordSeparator, note, heading);
+  size_t offered = 0;
+  for (const auto& dictation : dictations) {
+    ++offered;
+    if (!answer.add(formatRecord(dictation), dictation.id)) break;
+  }
+  return std::move(answer).finish(static_cast<int64_t>(dictations.size() - offered));
+}
+
 double secondsSince1970Now() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -28,7 +43,9 @@ std::string searchDictations(const json& arguments, Library& library) {
   const std::string query = trimmed(stringArgument(arguments, "query").value_or(""));
   if (query.empty()) throw MCPError::invalidParams("`query` is required.");
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  return formatSearch(library.searchOrClosest(query, limit));
+  const SearchResult result = library.searchOrClosest(query, limit);
+  const std::string heading = searchHeading(result);
+  return heading + bounded(result.dictations, kSearchLeftOut, heading.size());
 }
 
 std::string recentDictations(const json& arguments, Library& library) {
@@ -38,7 +55,7 @@ std::string recentDictations(const json& arguments, Library& library) {
     since = secondsSince1970Now() - static_cast<double>(*days) * kSecondsPerDay;
   }
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  return format(library.recent(limit, since));
+  return bounded(library.recent(limit, since), kRecentLeftOut);
 }
 
 std::string getDictation(const json& arguments, Library& library) {
@@ -55,19 +72,19 @@ std::string getDictation(const json& arguments, Library& library) {
 }
 
 std::string listDictionary(Library& library) {
-  const auto entries = library.dictionary();
-  if (entries.empty()) return "The personal dictionary is empty.";
-  std::string text;
-  for (const auto& entry : entries) {
-    // An entry may have an empty term, so the text's length says nothing.
-    if (&entry != &entries.front()) text += '\n';
-    text += entry.term;
+  BoundedAnswer answer("\n", kDictionaryLeftOut);
+  bool empty = true;
+  const int64_t notOffered = library.dictionary([&](const DictionaryEntry& entry) {
+    empty = false;
+    std::string line = entry.term;
     if (entry.replacement) {
-      text += " \u2192 ";
-      text += *entry.replacement;
+      line += " \u2192 ";
+      line += *entry.replacement;
     }
-  }
-  return text;
+    return answer.add(line, std::nullopt);
+  });
+  if (empty) return "The personal dictionary is empty.";
+  return std::move(answer).finish(notOffered);
 }
 
 }  // namespace

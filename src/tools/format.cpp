@@ -34,21 +34,26 @@ std::string IsoFormatter::operator()(double secondsSince1970) const {
   return buffer;
 }
 
+std::string formatRecord(const Dictation& dictation) {
+  std::string out = "[";
+  out += isoFormatter(dictation.createdAt);
+  if (dictation.appName) {
+    out += " \u00B7 ";
+    out += *dictation.appName;
+  }
+  out += " \u00B7 id ";
+  out += dictation.id;
+  out += "]\n";
+  out += dictation.text;
+  return out;
+}
+
 std::string format(const std::vector<Dictation>& dictations) {
   if (dictations.empty()) return "No dictations found.";
   std::string out;
   for (const auto& dictation : dictations) {
-    if (!out.empty()) out += "\n\n";
-    out += '[';
-    out += isoFormatter(dictation.createdAt);
-    if (dictation.appName) {
-      out += " \u00B7 ";
-      out += *dictation.appName;
-    }
-    out += " \u00B7 id ";
-    out += dictation.id;
-    out += "]\n";
-    out += dictation.text;
+    if (!out.empty()) out += kRecordSeparator;
+    out += formatRecord(dictation);
   }
   return out;
 }

@@ -21,4 +21,10 @@ inline constexpr IsoFormatter isoFormatter{};
 // "[time · app · id ID]" and the text, records separated by an empty line.
 std::string format(const std::vector<Dictation>& dictations);
 
+// One record as format renders it: the header line and the text.
+std::string formatRecord(const Dictation& dictation);
+
+// The records format joins between them.
+inline constexpr const char* kRecordSeparator = "\n\n";
+
 }  // namespace parlino

@@ -1,7 +1,5 @@
 #include "tools/search_answer.h"
 
-#include "tools/format.h"
-
 namespace parlino {
 
 namespace {
@@ -20,10 +18,10 @@ std::string quotedList(const std::vector<std::string>& words) {
 
 }  // namespace
 
-std::string formatSearch(const SearchResult& result) {
-  if (result.leftOut.empty() || result.dictations.empty()) return format(result.dictations);
+std::string searchHeading(const SearchResult& result) {
+  if (result.leftOut.empty() || result.dictations.empty()) return {};
   return "No dictations found.\nClosest matches, keeping " + quotedList(result.kept) +
-         " and leaving out " + quotedList(result.leftOut) + ":\n\n" + format(result.dictations);
+         " and leaving out " + quotedList(result.leftOut) + ":\n\n";
 }
 
 }  // namespace parlino

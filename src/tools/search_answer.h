@@ -6,9 +6,9 @@
 
 namespace parlino {
 
-// Renders a search's answer: the dictations as format() does; for closest
-// matches, first "No dictations found." (which callers look for), then one
-// line naming the words kept and the words left out, then the dictations.
-std::string formatSearch(const SearchResult& result);
+// What stands before a search's dictations: nothing for an ordinary answer;
+// for closest matches, "No dictations found." (which callers look for), then
+// one line naming the words kept and the words left out, and an empty line.
+std::string searchHeading(const SearchResult& result);
 
 }  // namespace parlino

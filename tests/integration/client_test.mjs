@@ -1,11 +1,14 @@
-// Talks to parlino-mcp through the official MCP TypeScript SDK client, the way
-// an assistant's host does: handshake, tool list, one call of each tool. The
-// SDK checks every answer against its own schemas, so a malformed message
-// fails here even where our own tests would not notice.
+// Talks to parlino-mcp through the official MCP TypeScript SDK clients, the
+// way an assistant's host does: the v1 client with the handshake; the v2
+// client negotiating on its own, which must settle on the 2026-07-28 revision
+// (no handshake, every request carrying its version); and the v2 client held
+// to the handshake era. Each lists the tools and calls every one, and all must
+// read the same texts. The SDKs check every answer against their own schemas,
+// so a malformed message fails here even where our own tests would not notice.
 //
 //   node client_test.mjs PARLINO_MCP MAKE_SAMPLE_LIBRARY FIXTURES_DIR
 //
-// Exits 0 when every check passes, 77 when the SDK is not installed (the test
+// Exits 0 when every check passes, 77 when the SDKs are not installed (the test
 // is then reported as skipped), and 1 on any failure.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -17,13 +20,18 @@ import { fileURLToPath } from 'node:url';
 const SKIPPED = 77;
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-if (!fs.existsSync(path.join(here, 'node_modules/@modelcontextprotocol/sdk/package.json'))) {
-  console.log('SKIPPED: the MCP SDK is not installed; run `npm ci` in tests/integration ' +
+const installed = ['sdk', 'client'].every((name) => fs.existsSync(
+    path.join(here, `node_modules/@modelcontextprotocol/${name}/package.json`)));
+if (!installed) {
+  console.log('SKIPPED: the MCP SDK clients are not installed; run `npm ci` in tests/integration ' +
               '(scripts/deps does this when node and npm are present).');
   process.exit(SKIPPED);
 }
 const { Client } = await import('@modelcontextprotocol/sdk/client/index.js');
 const { StdioClientTransport } = await import('@modelcontextprotocol/sdk/client/stdio.js');
+const { Client: ClientV2 } = await import('@modelcontextprotocol/client');
+const { StdioClientTransport: StdioClientTransportV2 } =
+    await import('@modelcontextprotocol/client/stdio');
 
 const [server, makeLibrary, fixtures] = process.argv.slice(2);
 if (!server || !makeLibrary || !fixtures) {
@@ -60,45 +68,80 @@ async function call(client, name, args = {}) {
   return { text: result.content[0].text, isError: result.isError };
 }
 
-async function checkLibrary(dataDirectory) {
-  const { client, log } = await connect(dataDirectory);
+const expectations = [
+  ['search_dictations', { query: 'deploy' }, `${rawOnly}\n\n${release}`, false],
+  ['search_dictations', { query: ' \n' }, '`query` is required.', true],
+  ['recent_dictations', { limit: 2 }, `${rawOnly}\n\n${cafe}`, false],
+  ['recent_dictations', { days: 1 }, 'No dictations found.', false],
+  ['get_dictation', { id: '8C1F' },
+   `${flight}\n\nRaw transcript:\num book the the flight for monday`, false],
+  ['get_dictation', { id: 'nope' }, 'No dictation with id nope.', false],
+  ['list_dictionary', {},
+   'apple \u2192 \nBanana \u2192 banana split\ncherry\ngonna \u2192 going to\nKubernetes', false],
+  ['delete_dictation', { id: '8C1F' }, 'Unknown tool delete_dictation.', true],
+];
 
+// What every client, in either era, must be told and shown.
+async function checkTools(client, era) {
   const info = client.getServerVersion();
-  assert.equal(info.name, 'parlino');
-  assert.equal(info.title, 'Parlino dictations');
-  assert.equal(info.version, '0.1.0');
-  assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false } });
+  assert.equal(info.name, 'parlino', era);
+  assert.equal(info.title, 'Parlino dictations', era);
+  assert.equal(info.version, '0.1.0', era);
+  assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false } }, era);
   assert.match(client.getInstructions(), /^Read-only access to the user's Parlino dictations/);
-  await client.ping();
 
   const { tools } = await client.listTools();
   assert.deepEqual(tools.map((tool) => tool.name),
                    ['search_dictations', 'recent_dictations', 'get_dictation', 'list_dictionary']);
   for (const tool of tools) {
-    assert.equal(tool.inputSchema.type, 'object', `${tool.name}: input schema`);
-    assert.equal(tool.annotations?.readOnlyHint, true, `${tool.name}: read-only`);
+    assert.equal(tool.inputSchema.type, 'object', `${era} ${tool.name}: input schema`);
+    assert.equal(tool.annotations?.readOnlyHint, true, `${era} ${tool.name}: read-only`);
   }
-
-  const expectations = [
-    ['search_dictations', { query: 'deploy' }, `${rawOnly}\n\n${release}`, false],
-    ['search_dictations', { query: ' \n' }, '`query` is required.', true],
-    ['recent_dictations', { limit: 2 }, `${rawOnly}\n\n${cafe}`, false],
-    ['recent_dictations', { days: 1 }, 'No dictations found.', false],
-    ['get_dictation', { id: '8C1F' },
-     `${flight}\n\nRaw transcript:\num book the the flight for monday`, false],
-    ['get_dictation', { id: 'nope' }, 'No dictation with id nope.', false],
-    ['list_dictionary', {},
-     'apple \u2192 \nBanana \u2192 banana split\ncherry\ngonna \u2192 going to\nKubernetes', false],
-    ['delete_dictation', { id: '8C1F' }, 'Unknown tool delete_dictation.', true],
-  ];
   for (const [name, args, text, isError] of expectations) {
     const result = await call(client, name, args);
-    assert.equal(result.text, text, `${name} ${JSON.stringify(args)}`);
-    assert.equal(result.isError, isError, `${name} ${JSON.stringify(args)}: isError`);
+    assert.equal(result.text, text, `${era} ${name} ${JSON.stringify(args)}`);
+    assert.equal(result.isError, isError, `${era} ${name} ${JSON.stringify(args)}: isError`);
   }
+}
 
+async function checkLibrary(dataDirectory) {
+  const { client, log } = await connect(dataDirectory);
+  await checkTools(client, 'v1 handshake');
+  await client.ping();
   await client.close();
   assert.equal(log(), `parlino-mcp: ready (library: ${dataDirectory}/library.sqlite)\n`);
+}
+
+// The v2 client hands the server only a few variables of its own environment
+// (HOME, PATH and the like), so the library is named explicitly: by option
+// for one client, by variable for the other.
+function transportV2(dataDirectory, byVariable) {
+  return new StdioClientTransportV2(byVariable
+      ? { command: server, env: { PARLINO_DATA_DIR: dataDirectory }, stderr: 'ignore' }
+      : { command: server, args: ['--data-dir', dataDirectory], stderr: 'ignore' });
+}
+
+async function checkLibraryV2(dataDirectory) {
+  // Automatic negotiation probes with server/discover (in a process of its
+  // own) and stays with the 2026-07-28 revision when the server offers it.
+  const modern = new ClientV2({ name: 'parlino-client-test', version: '2.0.0' },
+                              { versionNegotiation: { mode: 'auto' } });
+  await modern.connect(transportV2(dataDirectory, false));
+  assert.equal(modern.getProtocolEra(), 'modern');
+  assert.equal(modern.getNegotiatedProtocolVersion(), '2026-07-28');
+  assert.deepEqual(modern.getDiscoverResult()?.supportedVersions, ['2026-07-28']);
+  await checkTools(modern, 'v2 2026-07-28');
+  await modern.close();
+
+  // Held to the handshake era, the same client offers 2025-11-25 first.
+  const legacy = new ClientV2({ name: 'parlino-client-test', version: '2.0.0' },
+                              { versionNegotiation: { mode: 'legacy' } });
+  await legacy.connect(transportV2(dataDirectory, true));
+  assert.equal(legacy.getProtocolEra(), 'legacy');
+  assert.equal(legacy.getNegotiatedProtocolVersion(), '2025-11-25');
+  await checkTools(legacy, 'v2 handshake');
+  await legacy.ping();
+  await legacy.close();
 }
 
 async function checkMissingLibrary(dataDirectory) {
@@ -123,8 +166,10 @@ try {
                              path.join(fixtures, 'schema.sql'),
                              path.join(fixtures, 'dictations.sql')]);
   await checkLibrary(library);
+  await checkLibraryV2(library);
   await checkMissingLibrary(path.join(work, 'empty'));
-  console.log('The MCP SDK client completed the handshake, listed the four tools and called each.');
+  console.log('The MCP SDK clients, v1 with the handshake and v2 in both eras (2026-07-28 and ' +
+              'the handshake), listed the four tools and called each.');
 } catch (error) {
   console.error('FAILED:', error);
   process.exitCode = 1;

@@ -69,11 +69,15 @@ TEST_P(VersionNegotiation, AnswersSupportedVersionElseNewest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, VersionNegotiation,
-    testing::Values(Negotiation{R"({"protocolVersion":"2025-06-18"})", "2025-06-18"},
+    testing::Values(Negotiation{R"({"protocolVersion":"2025-11-25"})", "2025-11-25"},
+                    Negotiation{R"({"protocolVersion":"2025-06-18"})", "2025-06-18"},
                     Negotiation{R"({"protocolVersion":"2025-03-26"})", "2025-03-26"},
                     Negotiation{R"({"protocolVersion":"2024-11-05"})", "2024-11-05"},
                     Negotiation{R"({"protocolVersion":"2099-01-01"})", "2025-06-18"},
                     Negotiation{R"({"protocolVersion":"2024-10-07"})", "2025-06-18"},
+                    // The per-request revision has no handshake to agree to.
+                    Negotiation{R"({"protocolVersion":"2026-07-28"})", "2025-06-18"},
+                    Negotiation{R"({"protocolVersion":"2025-11-25 "})", "2025-06-18"},
                     Negotiation{R"({"protocolVersion":"2025-03-26 "})", "2025-06-18"},
                     Negotiation{R"({"protocolVersion":""})", "2025-06-18"},
                     Negotiation{R"({"protocolVersion":20250326})", "2025-06-18"},

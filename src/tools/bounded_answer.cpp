@@ -1,0 +1,105 @@
+#include "tools/bounded_answer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "text/clusters.h"
+
+namespace parlino {
+
+namespace {
+
+// Between the records shown and each note: an empty line, so a note never
+// reads as part of the record above it.
+constexpr std::string_view kNoteSeparator = "\n\n";
+
+// An id this long would crowd out the text it names; the note then leaves it out.
+constexpr size_t kLongestNamedId = 200;
+
+}  // namespace
+
+BoundedAnswer::BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading)
+    : separator_(separator),
+      note_(note),
+      // A heading never takes more than half the room: it names a few words.
+      limit_(kAnswerBytes - std::min(heading, kAnswerBytes / 2)),
+      noteRoom_(kNoteSeparator.size() + leftOutLine(std::numeric_limits<int64_t>::max()).size()) {}
+
+std::string BoundedAnswer::leftOutLine(int64_t count) const {
+  std::string line = "[";
+  line += std::to_string(count);
+  line += " more ";
+  line += count == 1 ? note_.one : note_.many;
+  line += " not shown: an answer holds at most ";
+  line += std::to_string(kAnswerBytes);
+  line += " bytes. ";
+  line += note_.advice;
+  line += ']';
+  return line;
+}
+
+std::string BoundedAnswer::cutLine() const {
+  std::string line = "[Cut here: this ";
+  line += note_.record;
+  line += " is longer than an answer may be.";
+  if (firstId_) {
+    line += " Read it in full with get_dictation and id ";
+    line += *firstId_;
+    line += '.';
+  }
+  line += ']';
+  return line;
+}
+
+bool BoundedAnswer::add(std::string_view record, std::optional<std::string_view> id) {
+  ++offered_;
+  if (full_) return false;
+  const size_t joined = text_.size() + (taken_ > 0 ? separator_.size() : 0) + record.size();
+  if (offered_ == 1 && id && id->size() <= kLongestNamedId) firstId_ = std::string(*id);
+  if (joined > limit_) {
+    full_ = true;
+    if (taken_ == 0) {
+      // Cut now, while the record is at hand; the room left beside both notes
+      // decides where.
+      const size_t room = noteRoom_ + kNoteSeparator.size() + cutLine().size();
+      const size_t budget = room < limit_ ? limit_ - room : 0;
+      firstCut_ = std::string(record.substr(0, clusterPrefixLength(record, budget)));
+    }
+    return false;
+  }
+  if (taken_ > 0) text_ += separator_;
+  text_ += record;
+  if (++taken_ == 1) firstBytes_ = text_.size();
+  if (text_.size() + noteRoom_ <= limit_) {
+    fittingBytes_ = text_.size();
+    fittingCount_ = taken_;
+  }
+  return true;
+}
+
+std::string BoundedAnswer::finish(int64_t notOffered) && {
+  if (!full_) return std::move(text_);
+  std::string answer;
+  if (fittingCount_ > 0) {
+    answer = std::move(text_);
+    answer.resize(fittingBytes_);
+  } else {
+    if (!firstCut_) {
+      // The first record fitted on its own but left no room for the notes.
+      const size_t room = noteRoom_ + kNoteSeparator.size() + cutLine().size();
+      const std::string_view first = std::string_view(text_).substr(0, firstBytes_);
+      firstCut_ = std::string(first.substr(0, clusterPrefixLength(first, limit_ - room)));
+    }
+    answer = std::move(*firstCut_);
+    answer += kNoteSeparator;
+    answer += cutLine();
+  }
+  const int64_t shown = fittingCount_ > 0 ? fittingCount_ : 1;
+  if (const int64_t leftOut = offered_ - shown + notOffered; leftOut > 0) {
+    answer += kNoteSeparator;
+    answer += leftOutLine(leftOut);
+  }
+  return answer;
+}
+
+}  // namespace parlino

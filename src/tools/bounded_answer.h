@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parlino {
+
+// The most a listing answer may hold, in bytes of UTF-8 text: about 10,000
+// tokens of English and still under 25,000 of Japanese. Assistants' clients
+// warn about, reject or silently cut longer tool results, and the user then
+// sees nothing of their dictations.
+inline constexpr size_t kAnswerBytes = 40000;
+
+// What the last line of a shortened answer calls the records it counts, and
+// what the assistant can do to see them.
+struct LeftOutNote {
+  std::string_view one;
+  std::string_view many;
+  std::string_view advice;
+  // What a record cut short is called in the note below it.
+  std::string_view record;
+};
+
+inline constexpr LeftOutNote kSearchLeftOut{
+    "dictation", "dictations",
+    "Ask for fewer with a lower `limit` or narrower words, or read one in full with "
+    "get_dictation and its id.",
+    "dictation"};
+inline constexpr LeftOutNote kRecentLeftOut{
+    "dictation", "dictations",
+    "Ask for fewer with a lower `limit` or fewer `days`, or read one in full with get_dictation "
+    "and its id.",
+    "dictation"};
+inline constexpr LeftOutNote kDictionaryLeftOut{
+    "entry", "entries",
+    "The entries shown come first in alphabetical order; to see how the user writes a "
+    "particular word, look for it with search_dictations.",
+    "entry"};
+
+// Joins records into one answer of at most kAnswerBytes. When all of them fit,
+// the answer is exactly the records joined by the separator. Otherwise it
+// holds the whole records that fit beside a last line counting the rest and
+// saying what to do; when not even the first fits, the first is cut between
+// two characters, with a note naming its id (when it has one) for reading it
+// in full.
+class BoundedAnswer {
+ public:
+  // `heading` counts the bytes that will stand before the answer, which
+  // leave that much less room for it.
+  BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading = 0);
+
+  // Offers the next record; false once the answer is full, and then no
+  // further record need be offered: finish counts them.
+  bool add(std::string_view record, std::optional<std::string_view> id);
+
+  // The answer; `notOffered` counts the records that came after the last one
+  // offered.
+  std::string finish(int64_t notOffered) &&;
+
+ private:
+  std::string leftOutLine(int64_t count) const;
+  std::string cutLine() const;
+
+  std::string_view separator_;
+  const LeftOutNote& note_;
+  // The room for the answer: kAnswerBytes less the heading.
+  size_t limit_;
+  // Room for the last line with the largest count it could ever show.
+  size_t noteRoom_;
+  std::string text_;
+  int64_t offered_ = 0;
+  int64_t taken_ = 0;
+  bool full_ = false;
+  // The longest run of whole records that leaves room for the last line.
+  size_t fittingBytes_ = 0;
+  int64_t fittingCount_ = 0;
+  // The first record, should it have to be cut: where it ends in text_, or
+  // its cut text when it did not fit at all.
+  size_t firstBytes_ = 0;
+  std::optional<std::string> firstCut_;
+  std::optional<std::string> firstId_;
+};
+
+}  // namespace parlino

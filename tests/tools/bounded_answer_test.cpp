@@ -1,0 +1,278 @@
+#include "tools/bounded_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+#include "support/process.h"
+#include "text/utf8.h"
+#include "tools/format.h"
+
+using namespace parlino;
+
+namespace {
+
+// Joins pieces with +=, which GCC's overlap warning does not trip over the
+// way it does over a chain of + on a fresh temporary.
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const auto piece : pieces) text += piece;
+  return text;
+}
+
+// Offers records until the answer is full, as the tools do, and finishes.
+std::string answerOf(const std::vector<std::string>& records, const LeftOutNote& note,
+                     std::string_view separator = kRecordSeparator) {
+  BoundedAnswer answer(separator, note);
+  size_t offered = 0;
+  for (const auto& record : records) {
+    ++offered;
+    if (!answer.add(record, concat({"ID", std::to_string(offered)}))) break;
+  }
+  return std::move(answer).finish(static_cast<int64_t>(records.size() - offered));
+}
+
+std::string joined(const std::vector<std::string>& records, const std::string& separator) {
+  std::string text;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) text += separator;
+    text += records[i];
+  }
+  return text;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string lastLine(const std::string& text) {
+  return text.substr(text.rfind('\n') + 1);
+}
+
+std::string leftOutLine(int count, const std::string& noun, const LeftOutNote& note) {
+  return concat({"[", std::to_string(count), " more ", noun,
+                 " not shown: an answer holds at most 40000 bytes. ", note.advice, "]"});
+}
+
+TEST(BoundedAnswer, WhatFitsIsJoinedAsItStands) {
+  const std::string half(19999, 'a');
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"nothing", {}},
+      {"one short record", {"[x]\nhello"}},
+      {"empty records", {"", "", ""}},
+      {"exactly the bound", {half, half}},  // 19999 + 2 + 19999
+      {"one record of exactly the bound", {std::string(kAnswerBytes, 'b')}},
+  };
+  for (const auto& [what, records] : cases) {
+    EXPECT_EQ(answerOf(records, kSearchLeftOut), joined(records, "\n\n")) << what;
+  }
+}
+
+TEST(BoundedAnswer, WholeRecordsThenALastLineCountingTheRest) {
+  const struct {
+    const char* what;
+    size_t records;
+    size_t recordBytes;
+    int shown;
+  } cases[] = {
+      // 1000-byte records: 40 are 78 bytes over; 39 of them and the note fit.
+      {"just over", 40, 1000, 39},
+      {"many more", 500, 1000, 39},
+      // Two records of 20,000 bytes are over the bound by two bytes.
+      {"second does not fit", 2, 20000, 1},
+  };
+  for (const auto& [what, count, bytes, shown] : cases) {
+    const std::vector<std::string> records(count, std::string(bytes, 'x'));
+    const std::string text = answerOf(records, kRecentLeftOut);
+    EXPECT_LE(text.size(), kAnswerBytes) << what;
+    const int leftOut = static_cast<int>(count) - shown;
+    const std::vector<std::string> kept(records.begin(), records.begin() + shown);
+    EXPECT_EQ(text,
+              joined(kept, "\n\n") + "\n\n" +
+                  leftOutLine(leftOut, leftOut == 1 ? "dictation" : "dictations", kRecentLeftOut))
+        << what;
+  }
+}
+
+TEST(BoundedAnswer, RecordLongerThanTheBoundIsCutBetweenCharacters) {
+  // Japanese (three bytes a character), a letter with two combining marks, and
+  // a family emoji of seven code points: no cut may split any of them.
+  const struct {
+    std::string piece;
+    size_t characterBytes;
+  } texts[] = {
+      {"会議の議事録です。", 3},
+      {"e\xCC\x81\xCC\xA3", 5},
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
+       "\xF0\x9F\x91\xA6",
+       25},
+      {"word ", 1},
+  };
+  for (const auto& [piece, characterBytes] : texts) {
+    for (const size_t followers : {0, 3}) {
+      // First alone over the bound, or fitting alone but leaving no room for the notes.
+      for (const size_t length : {3 * kAnswerBytes, kAnswerBytes}) {
+        std::vector<std::string> records = {repeated(piece, length / piece.size())};
+        for (size_t i = 0; i < followers; ++i) records.push_back("short");
+        if (records.front().size() <= kAnswerBytes && followers == 0) continue;
+        const std::string text = answerOf(records, kSearchLeftOut);
+        SCOPED_TRACE(piece + " followers " + std::to_string(followers) + " length " +
+                     std::to_string(length));
+        EXPECT_LE(text.size(), kAnswerBytes);
+        EXPECT_TRUE(isValidUtf8(text));
+        const std::string cutNote =
+            "[Cut here: this dictation is longer than an answer may be. Read it in full with "
+            "get_dictation and id ID1.]";
+        const size_t noteAt = text.find("\n\n" + cutNote);
+        ASSERT_NE(noteAt, std::string::npos) << lastLine(text);
+        // The cut text is whole characters, as many as leave room for the notes.
+        EXPECT_EQ(noteAt % characterBytes, 0u);
+        EXPECT_EQ(text.substr(0, noteAt), records.front().substr(0, noteAt));
+        EXPECT_GT(noteAt, kAnswerBytes - 500);
+        if (followers == 0) {
+          EXPECT_EQ(lastLine(text), cutNote);
+        } else {
+          EXPECT_EQ(lastLine(text), leftOutLine(3, "dictations", kSearchLeftOut));
+        }
+      }
+    }
+  }
+}
+
+TEST(BoundedAnswer, RecordsNotOfferedAreCountedToo) {
+  BoundedAnswer answer("\n", kDictionaryLeftOut);
+  int offered = 0;
+  while (answer.add(std::string(99, 't'), std::nullopt)) ++offered;
+  const std::string text = std::move(answer).finish(1000);
+  EXPECT_LE(text.size(), kAnswerBytes);
+  // 400 lines of 100 bytes (less the last line feed) fit; the note takes the
+  // room of three.
+  EXPECT_EQ(offered, 400);
+  EXPECT_EQ(lastLine(text), leftOutLine(1000 + 401 - 397, "entries", kDictionaryLeftOut));
+}
+
+// Through the real server, on libraries whose answers are far over the bound.
+class LongLibrary : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    const std::string path = buildLibrary(dir_->path(), {"schema.sql"});
+    // 50 English dictations of about 9 KB and 30 Japanese ones of about 27 KB,
+    // one of 270 KB, and a personal dictionary of 100,000 terms.
+    runSql(path,
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+           "INSERT INTO dictations (id, created_at, final_text, app_name, duration, status) "
+           "SELECT 'EN' || i, 1700000000 + i, 'Standup ' || i || ': ' || "
+           "replace(hex(zeroblob(400)), '00', 'the deploy went fine. '), 'Notes', 60, 'done' "
+           "FROM n;"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+           "INSERT INTO dictations (id, created_at, final_text, app_name, duration, status) "
+           "SELECT 'JA' || i, 1710000000 + i, replace(hex(zeroblob(1000)), '00', "
+           "'会議の議事録です。'), 'メモ', 60, 'done' FROM n;"
+           "INSERT INTO dictations (id, created_at, final_text, app_name, duration, status) "
+           "VALUES ('LONG', 1720000000, replace(hex(zeroblob(10000)), '00', "
+           "'長い口述の文章です。'), 'メモ', 3600, 'done');"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+           "INSERT INTO dictionary_terms (term, replacement) "
+           "SELECT printf('term%06d', i), CASE WHEN i % 2 THEN 'replacement ' || i END FROM n;");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static inline TempDir* dir_ = nullptr;
+};
+
+// The ids of the records shown, read from their header lines.
+std::vector<std::string> idsOf(const std::string& text) {
+  static const std::regex header("(?:^|\n)\\[[^\n]* \u00B7 id ([^\n]*)\\](?=\n)");
+  std::vector<std::string> ids;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), header);
+       it != std::sregex_iterator(); ++it) {
+    ids.push_back((*it)[1]);
+  }
+  return ids;
+}
+
+TEST_F(LongLibrary, ListingsStayWithinTheBoundAndCountWhatTheyLeaveOut) {
+  const struct {
+    const char* tool;
+    nlohmann::json arguments;
+    int matches;
+    const char* firstId;
+    const LeftOutNote& note;
+  } cases[] = {
+      {"search_dictations", {{"query", "deploy"}, {"limit", 50}}, 50, "EN50", kSearchLeftOut},
+      {"recent_dictations", {{"limit", 50}, {"days", 100000}}, 50, "LONG", kRecentLeftOut},
+      {"recent_dictations", {{"limit", 20}}, 20, "LONG", kRecentLeftOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments.dump());
+    const ToolText result = callOn(dir_->path(), c.tool, c.arguments);
+    EXPECT_FALSE(result.isError);
+    EXPECT_LE(result.text.size(), kAnswerBytes);
+    const auto ids = idsOf(result.text);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), c.firstId);
+    const int leftOut = c.matches - static_cast<int>(ids.size());
+    EXPECT_EQ(lastLine(result.text), leftOutLine(leftOut, "dictations", c.note));
+  }
+}
+
+TEST_F(LongLibrary, OneJapaneseDictationOverTheBoundIsCutAndGetDictationIsNot) {
+  const ToolText listed = callOn(dir_->path(), "recent_dictations", {{"limit", 1}});
+  EXPECT_LE(listed.text.size(), kAnswerBytes);
+  EXPECT_EQ(lastLine(listed.text),
+            "[Cut here: this dictation is longer than an answer may be. Read it in full with "
+            "get_dictation and id LONG.]");
+  const ToolText full = callOn(dir_->path(), "get_dictation", {{"id", "LONG"}});
+  EXPECT_FALSE(full.isError);
+  const std::string header = "[2024-07-03T09:46:40Z \u00B7 \u30E1\u30E2 \u00B7 id LONG]\n";
+  EXPECT_EQ(full.text, header + repeated("長い口述の文章です。", 10000));
+  const size_t cutAt = listed.text.find("\n\n[Cut here:");
+  EXPECT_EQ(listed.text.substr(0, cutAt), full.text.substr(0, cutAt));
+  EXPECT_EQ((cutAt - header.size()) % 3, 0u);
+}
+
+TEST_F(LongLibrary, DictionaryOfAHundredThousandTermsShowsTheFirstAndCountsTheRest) {
+  const ToolText result = callOn(dir_->path(), "list_dictionary");
+  EXPECT_FALSE(result.isError);
+  EXPECT_LE(result.text.size(), kAnswerBytes);
+  const size_t shownEnd = result.text.find("\n\n");
+  ASSERT_NE(shownEnd, std::string::npos);
+  std::string expected;
+  int shown = 0;
+  while (expected.size() < shownEnd) {
+    ++shown;
+    char term[16];
+    std::snprintf(term, sizeof term, "term%06d", shown);
+    if (shown > 1) expected += '\n';
+    expected += term;
+    if (shown % 2) expected += concat({" \u2192 replacement ", std::to_string(shown)});
+  }
+  EXPECT_EQ(result.text.substr(0, shownEnd), expected);
+  EXPECT_GT(result.text.size(), kAnswerBytes - 400);
+  EXPECT_EQ(result.text.substr(shownEnd + 2),
+            leftOutLine(100000 - shown, "entries", kDictionaryLeftOut));
+}
+
+TEST_F(LongLibrary, AnswersWithinTheBoundAreUnchanged) {
+  // Two English dictations, well under the bound: the records as format
+  // renders them, joined, nothing added.
+  const ToolText result = callOn(dir_->path(), "search_dictations", {{"query", "standup 7"}});
+  EXPECT_EQ(idsOf(result.text), (std::vector<std::string>{"EN7"}));
+  EXPECT_EQ(result.text.find("more dictation"), std::string::npos);
+  EXPECT_EQ(result.text.substr(0, result.text.find('\n')),
+            "[2023-11-14T22:13:27Z \u00B7 Notes \u00B7 id EN7]");
+  EXPECT_EQ(result.text.substr(result.text.size() - 22), "the deploy went fine. ");
+}
+
+}  // namespace
