@@ -102,6 +102,21 @@ TEST(BoundedAnswer, WholeRecordsThenALastLineCountingTheRest) {
   }
 }
 
+// The closest-matches heading of a search stands before the records and
+// takes its bytes from their room, so the whole answer stays within the bound.
+TEST(BoundedAnswer, AHeadingTakesItsBytesFromTheRoom) {
+  const std::string heading(500, 'h');
+  for (const size_t recordBytes : {size_t{1000}, size_t{60000}}) {
+    BoundedAnswer answer(kRecordSeparator, kSearchLeftOut, heading.size());
+    size_t offered = 0;
+    const std::string record(recordBytes, 'x');
+    while (offered < 100 && answer.add(record, "ID")) ++offered;
+    const std::string text = heading + std::move(answer).finish(99 - static_cast<int64_t>(offered));
+    EXPECT_LE(text.size(), kAnswerBytes) << recordBytes;
+    EXPECT_GT(text.size(), kAnswerBytes - 1100) << recordBytes;
+  }
+}
+
 TEST(BoundedAnswer, RecordLongerThanTheBoundIsCutBetweenCharacters) {
   // Japanese (three bytes a character), a letter with two combining marks, and
   // a family emoji of seven code points: no cut may split any of them.
