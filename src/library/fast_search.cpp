@@ -18,9 +18,13 @@ bool has(uint32_t set, size_t term) {
   return ((set >> term) & 1) != 0;
 }
 
-// A word of this many tokens drives as the phrase of its first two: every
-// further token may repeat those (a‍a‍a‍…) and cost as much again.
+// A word of this many tokens drives as the exact phrase of its first few
+// (never its last, which matches as a prefix): every token FTS5 reads for a
+// phrase may repeat another (a‍a‍a‍…) and cost as much again, but the third
+// still cuts the rows left to check, from 5,700 to 92 for a‍a‍ and a‍a‍a‍
+// in a million dictations.
 constexpr size_t kLongPhrase = 3;
+constexpr size_t kDrivingTokens = 3;
 
 }  // namespace
 
@@ -54,9 +58,10 @@ void FastSearch::estimateDrivers() {
   for (size_t i = 0; i < terms_.size(); ++i) {
     SearchTerm form = terms_[i];
     if (form.tokens.size() >= kLongPhrase) {
-      form.text.resize(form.ends[1]);
-      form.tokens.resize(2);
-      form.ends.resize(2);
+      const size_t driving = std::min(form.tokens.size() - 1, kDrivingTokens);
+      form.text.resize(form.ends[driving - 1]);
+      form.tokens.resize(driving);
+      form.ends.resize(driving);
       form.exact = true;
       for (const std::string& token : form.tokens)
         driverPages_[i] += indexPages_.pages(token, false);
