@@ -18,9 +18,13 @@ bool has(uint32_t set, size_t term) {
   return ((set >> term) & 1) != 0;
 }
 
-// A word of this many tokens drives as the phrase of its first two: every
-// further token may repeat those (a‍a‍a‍…) and cost as much again.
+// A word of this many tokens drives as the exact phrase of its first few
+// (never its last, which matches as a prefix): every token FTS5 reads for a
+// phrase may repeat another (a‍a‍a‍…) and cost as much again, but the third
+// still cuts the rows left to check, from 5,700 to 92 for a‍a‍ and a‍a‍a‍
+// in a million dictations.
 constexpr size_t kLongPhrase = 3;
+constexpr size_t kDrivingTokens = 3;
 
 }  // namespace
 
@@ -54,9 +58,10 @@ void FastSearch::estimateDrivers() {
   for (size_t i = 0; i < terms_.size(); ++i) {
     SearchTerm form = terms_[i];
     if (form.tokens.size() >= kLongPhrase) {
-      form.text.resize(form.ends[1]);
-      form.tokens.resize(2);
-      form.ends.resize(2);
+      const size_t driving = std::min(form.tokens.size() - 1, kDrivingTokens);
+      form.text.resize(form.ends[driving - 1]);
+      form.tokens.resize(driving);
+      form.ends.resize(driving);
       form.exact = true;
       for (const std::string& token : form.tokens)
         driverPages_[i] += indexPages_.pages(token, false);
@@ -148,24 +153,49 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
                                        int64_t limit, std::vector<int64_t> found) {
   using namespace statements;
   std::vector<SearchTerm> drivers;
-  uint32_t rest = subset & ~driven;
+  // Terms the match itself proves on every row it gives.
+  uint32_t sure = driven;
   for (size_t i = 0; i < terms_.size(); ++i) {
     if (!has(driven, i)) continue;
     drivers.push_back(driverForms_[i]);
     // A term driving through part of itself is checked whole on each row.
-    if (driverForms_[i].exact) rest |= uint32_t{1} << i;
+    if (driverForms_[i].exact) sure &= ~(uint32_t{1} << i);
   }
+  if (driven != candidatesDriven_ || below != candidatesBelow_) {
+    candidatesDriven_ = driven;
+    candidatesBelow_ = below;
+    candidates_.clear();
+    candidatesAll_ = false;
+  }
+  const auto take = [&](const SampleRow& row) {
+    if (!row.done || (row.mask & subset) != subset) return false;
+    found.push_back(row.seq);
+    return static_cast<int64_t>(found.size()) == limit;
+  };
+  int seen = 0;
+  for (const SampleRow& row : candidates_) {
+    if (++seen > tuning_.candidateBudget) return plain(subset, limit);
+    if (take(row)) return found;
+  }
+  if (candidatesAll_) return found;
+
   const std::string expression = matchExpression(drivers);
-  const Library::Value values[] = {std::string_view(expression), below};
+  const int64_t from = candidates_.empty() ? below : candidates_.back().seq;
+  const Library::Value values[] = {std::string_view(expression), from};
   const Library::Statement statement = library_.prepare(searchDriven, values);
   sqlite3_stmt* row = statement.get();
-  int candidates = 0;
   while (library_.step(row)) {
-    if (++candidates > tuning_.candidateBudget) return plain(subset, limit);
-    if (sqlite3_column_int(row, kDone) == 0 || !holdsAll(row, rest)) continue;
-    found.push_back(sqlite3_column_int64(row, kSeq));
-    if (static_cast<int64_t>(found.size()) == limit) break;
+    if (++seen > tuning_.candidateBudget) return plain(subset, limit);
+    SampleRow& candidate = candidates_.emplace_back(
+        SampleRow{sqlite3_column_int64(row, kSeq), sqlite3_column_int(row, kDone) != 0, 0});
+    if (candidate.done) {
+      const std::string_view columns[] = {columnView(row, kFinalText),
+                                          columnView(row, kRawTextColumn)};
+      candidate.mask = sure | matcher_.match(columns, all_ & ~sure);
+    }
+    if (take(candidate)) return found;
   }
+  candidatesAll_ = true;
   return found;
 }
 

@@ -78,6 +78,14 @@ class FastSearch {
   // How each term drives an FTS5 match and what that costs.
   std::vector<SearchTerm> driverForms_;
   std::vector<double> driverPages_;
+
+  // The rows the last driving terms matched below the sample, newest first,
+  // each with every term it holds: the closest matches search one set of
+  // words after another, and most of them drive alike.
+  uint32_t candidatesDriven_ = 0;
+  int64_t candidatesBelow_ = 0;
+  std::vector<SampleRow> candidates_;
+  bool candidatesAll_ = false;  // every row the driving terms match
 };
 
 }  // namespace parlino

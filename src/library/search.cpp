@@ -116,14 +116,16 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest) {
 
   // Nothing holds every word: leave out first the words no dictation holds,
   // then the most common of the rest, one at a time.
-  uint32_t keep = 0;
   int words = 0;
+  for (const SearchTerm& term : terms) words += term.tokens.empty() ? 0 : 1;
+  // One word answers as it always did; asking whether it occurs could cost
+  // as much as the search itself.
+  if (words < 2) return result;
+  uint32_t keep = 0;
   for (size_t i = 0; i < terms.size(); ++i) {
-    if (terms[i].tokens.empty()) continue;
-    ++words;
     if (fast.occurs(i)) keep |= uint32_t{1} << i;
   }
-  if (words < 2 || keep == 0) return result;
+  if (keep == 0) return result;
   std::vector<int64_t> seqs;
   uint32_t searched = 0;
   while (true) {

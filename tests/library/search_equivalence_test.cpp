@@ -192,6 +192,37 @@ TEST_P(SearchEquivalence, FastPathGivesThePlainStatementsRows) {
 
 // Sample rows, index pages below which the plain statement runs (-1: never),
 // candidates, rows scanned past the sample.
+// The closest matches search one set of words after another on the rows
+// the first search read; whatever set they settle on, their rows are the
+// plain statement's rows for the words kept.
+TEST_P(SearchEquivalence, ClosestMatchesAreThePlainRowsOfTheWordsKept) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = generatedLibrary(dir, c.rows, 7);
+  Library library(path, c.tuning);
+
+  std::mt19937 random(13);
+  int closest = 0;
+  const int queries = c.queries / kQueryShare / 2;
+  for (int i = 0; i < queries; ++i) {
+    const std::string query = generatedQuery(random);
+    const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+    const SearchResult result = library.searchOrClosest(query, limit);
+    if (result.leftOut.empty()) continue;
+    ++closest;
+    std::string kept;
+    for (const std::string& word : result.kept) kept += word + " ";
+    std::vector<std::string> expected;
+    for (const int64_t seq : library.searchSeqs(kept, limit, Library::SearchPath::kPlain)) {
+      expected.push_back("id" + std::to_string(seq - 1));
+    }
+    std::vector<std::string> ids;
+    for (const Dictation& dictation : result.dictations) ids.push_back(dictation.id);
+    ASSERT_EQ(ids, expected) << "query [" << query << "] limit " << limit;
+  }
+  EXPECT_GT(closest, queries / 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tunings, SearchEquivalence,
     ::testing::Values(Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10}},

@@ -78,9 +78,10 @@ std::vector<std::string> recordIds(const std::string& text) {
   static const std::regex header(
       R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ( \xC2\xB7 [^\]\n]*)? \xC2\xB7 id ([^\]\n]+)\]$)");
   std::vector<std::string> ids;
-  // Nothing found, perhaps followed by the closest matches, which hold not
-  // every word asked for.
-  if (text.starts_with("No dictations found.")) return ids;
+  // Closest matches follow that line when a search of several words finds
+  // nothing ("live note" before the writer's first commit): none of them is
+  // an answer to the search.
+  if (text == "No dictations found." || text.starts_with("No dictations found.\n")) return ids;
   size_t start = 0;
   bool expectHeader = true;
   while (start <= text.size()) {
