@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paths.h"
 #include "support/spawn.h"
 
 namespace {
@@ -30,7 +31,7 @@ void closeFd(int& fd) {
 }  // namespace
 
 std::string serverBinary() {
-  return PARLINO_MCP_BINARY;
+  return kServerBinaryPath;
 }
 
 LiveServer::Options LiveServer::on(const std::string& dataDirectory) {

@@ -10,13 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paths.h"
 #include "support/spawn.h"
 
 namespace {
 
 parlino::SpawnedProcess startServer(const RunOptions& options) {
   parlino::SpawnOptions spawn;
-  spawn.command = {PARLINO_MCP_BINARY};
+  spawn.command = {kServerBinaryPath};
   spawn.command.insert(spawn.command.end(), options.arguments.begin(), options.arguments.end());
   spawn.environment = options.environment;
   spawn.workingDirectory = options.workingDirectory;
