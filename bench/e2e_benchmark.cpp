@@ -13,10 +13,7 @@
 //   plus 1.5 ping round trips for the pipe and the message;
 // - the server's peak RSS after it has run every tool;
 // - the statements the library replaced, run beside their replacements.
-#include <fcntl.h>
 #include <malloc.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,10 +41,9 @@
 #include "library/statements.h"
 #include "library/uri.h"
 #include "support/original_statements.h"
+#include "support/spawn.h"
 
 using namespace parlino;
-
-extern char** environ;
 
 namespace {
 
@@ -76,33 +72,14 @@ Stats statsOf(std::vector<double> samples) {
 class Child {
  public:
   Child(const std::string& program, const std::string& dataDirectory) {
-    int in[2];
-    int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "PARLINO_DATA_DIR=", 17) != 0) environment.emplace_back(*e);
-    }
-    environment.push_back("PARLINO_DATA_DIR=" + dataDirectory);
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (rc != 0) throw std::runtime_error("cannot start " + program);
-    toChild_ = in[1];
-    fromChild_ = out[0];
+    SpawnOptions options;
+    options.command = {program};
+    options.environment["PARLINO_DATA_DIR"] = dataDirectory;
+    options.captureErrors = false;
+    const SpawnedProcess child = spawnProcess(options);
+    pid_ = child.pid;
+    toChild_ = child.in;
+    fromChild_ = child.out;
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -768,7 +745,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DATA_DIR [--quick]\n", argv[0]);
     return 2;
   }
-  signal(SIGPIPE, SIG_IGN);
   // The SQL floors run with the heap settings the server starts with.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);

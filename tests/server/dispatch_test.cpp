@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ struct Negotiation {
   const char* params;  // the "params" member as written, or nullptr to leave it out
   const char* answered;
 };
+
+// The printed value names the test, so it must not change between runs.
+void PrintTo(const Negotiation& c, std::ostream* out) {
+  *out << (c.params != nullptr ? c.params : "no params");
+}
 
 class VersionNegotiation : public testing::TestWithParam<Negotiation> {};
 
@@ -218,6 +224,10 @@ struct Id {
   const char* written;
   const char* echoed;
 };
+
+void PrintTo(const Id& id, std::ostream* out) {
+  *out << id.written;
+}
 
 class EchoedId : public testing::TestWithParam<Id> {};
 

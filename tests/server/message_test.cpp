@@ -42,13 +42,17 @@ void PrintTo(const Exchange& exchange, std::ostream* out) {
   *out << exchange.name;
 }
 
+void expectAnswers(const std::string& input, const std::string& output) {
+  const ServerRun run = runServer(input);
+  EXPECT_EQ(run.out, output);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "stderr holds more than the ready line";
+}
+
 class MessageLoop : public testing::TestWithParam<Exchange> {};
 
 TEST_P(MessageLoop, AnswersEachLineAsItShould) {
-  const ServerRun run = runServer(GetParam().input);
-  EXPECT_EQ(run.out, GetParam().output);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "stderr holds more than the ready line";
+  expectAnswers(GetParam().input, GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,17 +160,51 @@ INSTANTIATE_TEST_SUITE_P(
                  kParseError},
         Exchange{"BracketsInsideStringsDoNotCount",
                  "{\"id\":1,\"method\":\"\\\"" + std::string(600, '[') + "\\\\\"}\n",
-                 methodNotFound("\\\"" + std::string(600, '[') + "\\\\")},
-        Exchange{"MillionLevels", std::string(1000000, '[') + "\n" + kPing2 + "\n",
-                 kParseError + pong("2")},
-        Exchange{"MillionLevelsClosed", nestedArrays(1000000) + "\n" + kPing2 + "\n",
-                 kParseError + pong("2")},
-        Exchange{"MillionClosingBracketsFirst",
-                 std::string(1000000, ']') + std::string(1000000, '[') + "\n" + kPing2 + "\n",
-                 kParseError + pong("2")},
-        Exchange{"MillionLevelsInsideRequest",
-                 R"({"id":1,"method":"ping","params":)" + nestedArrays(1000000) + "}\n" + kPing2,
-                 kParseError + pong("2")}),
+                 methodNotFound("\\\"" + std::string(600, '[') + "\\\\")}),
+    [](const auto& exchange) { return std::string(exchange.param.name); });
+
+// Lines of millions of bytes, built when their test runs rather than when the
+// table is registered: every test process registers every table.
+struct LargeExchange {
+  const char* name;
+  std::string (*input)();
+  std::string (*output)();
+};
+
+void PrintTo(const LargeExchange& exchange, std::ostream* out) {
+  *out << exchange.name;
+}
+
+class LargeLines : public testing::TestWithParam<LargeExchange> {};
+
+TEST_P(LargeLines, AreAnsweredAndTheLoopReadsOn) {
+  expectAnswers(GetParam().input(), GetParam().output());
+}
+
+std::string parseErrorThenPong2() {
+  return kParseError + pong("2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageLoop, LargeLines,
+    testing::Values(LargeExchange{"MillionLevels",
+                                  [] { return std::string(1000000, '[') + "\n" + kPing2 + "\n"; },
+                                  parseErrorThenPong2},
+                    LargeExchange{"MillionLevelsClosed",
+                                  [] { return nestedArrays(1000000) + "\n" + kPing2 + "\n"; },
+                                  parseErrorThenPong2},
+                    LargeExchange{"MillionClosingBracketsFirst",
+                                  [] {
+                                    return std::string(1000000, ']') + std::string(1000000, '[') +
+                                           "\n" + kPing2 + "\n";
+                                  },
+                                  parseErrorThenPong2},
+                    LargeExchange{"MillionLevelsInsideRequest",
+                                  [] {
+                                    return R"({"id":1,"method":"ping","params":)" +
+                                           nestedArrays(1000000) + "}\n" + kPing2;
+                                  },
+                                  parseErrorThenPong2}),
     [](const auto& exchange) { return std::string(exchange.param.name); });
 
 TEST(MessageLoop, FiftyMegabyteLines) {

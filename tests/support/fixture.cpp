@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paths.h"
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "parlino-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -28,7 +30,7 @@ std::string fileBytes(const std::string& path) {
 }
 
 std::string fixtureText(const std::string& name) {
-  return fileBytes(std::string(PARLINO_TEST_FIXTURES) + "/" + name);
+  return fileBytes(std::string(kFixturesDirectory) + "/" + name);
 }
 
 void runSql(const std::string& path, const std::string& sql) {

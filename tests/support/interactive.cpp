@@ -1,6 +1,5 @@
 #include "support/interactive.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,12 +8,11 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "support/paths.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -33,7 +31,7 @@ void closeFd(int& fd) {
 }  // namespace
 
 std::string serverBinary() {
-  return PARLINO_MCP_BINARY;
+  return kServerBinaryPath;
 }
 
 LiveServer::Options LiveServer::on(const std::string& dataDirectory) {
@@ -43,42 +41,17 @@ LiveServer::Options LiveServer::on(const std::string& dataDirectory) {
 }
 
 LiveServer::LiveServer(const Options& options) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  std::vector<std::string> argv = options.wrapper;
-  argv.push_back(options.binary.empty() ? serverBinary() : options.binary);
-  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-
-  // A test that writes to a server that has gone must see EPIPE, not die.
-  signal(SIGPIPE, SIG_IGN);
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    signal(SIGPIPE, options.defaultSigpipe ? SIG_DFL : SIG_IGN);
-    for (const auto& [name, value] : options.environment) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvpe(args[0], args.data(), environ);
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  in_ = in[1];
-  out_ = out[0];
-  errFd_ = err[0];
+  parlino::SpawnOptions spawn;
+  spawn.command = options.wrapper;
+  spawn.command.push_back(options.binary.empty() ? serverBinary() : options.binary);
+  spawn.command.insert(spawn.command.end(), options.arguments.begin(), options.arguments.end());
+  spawn.environment = options.environment;
+  spawn.defaultSigpipe = options.defaultSigpipe;
+  const parlino::SpawnedProcess child = parlino::spawnProcess(spawn);
+  pid_ = child.pid;
+  in_ = child.in;
+  out_ = child.out;
+  errFd_ = child.err;
 }
 
 LiveServer::~LiveServer() {
@@ -175,7 +148,7 @@ LiveServer::Ending LiveServer::wait() {
     rusage usage{};
     const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
     if (done == pid_) {
-      ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      ending.status = parlino::exitStatusOf(status);
       ending.cpuSeconds =
           static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

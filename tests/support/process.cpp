@@ -2,85 +2,39 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "support/paths.h"
+#include "support/spawn.h"
 
 namespace {
 
-void closePair(int pipe[2]) {
-  close(pipe[0]);
-  close(pipe[1]);
-}
-
-// Starts the real binary with three pipes; the caller gets the parent's ends.
-struct Child {
-  pid_t pid = -1;
-  int in = -1;
-  int out = -1;
-  int err = -1;
-};
-
-Child startServer(const RunOptions& options) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-
-  std::vector<std::string> argv = {PARLINO_MCP_BINARY};
-  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    closePair(in);
-    closePair(out);
-    closePair(err);
-    for (const auto& [name, value] : options.environment) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
-      _exit(126);
-    }
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execve(args[0], args.data(), environ);
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  // A server that has gone must show up as a failed write, not kill the test.
-  signal(SIGPIPE, SIG_IGN);
-  return {pid, in[1], out[0], err[0]};
+parlino::SpawnedProcess startServer(const RunOptions& options) {
+  parlino::SpawnOptions spawn;
+  spawn.command = {kServerBinaryPath};
+  spawn.command.insert(spawn.command.end(), options.arguments.begin(), options.arguments.end());
+  spawn.environment = options.environment;
+  spawn.workingDirectory = options.workingDirectory;
+  return parlino::spawnProcess(spawn);
 }
 
 int waitForExit(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return parlino::exitStatusOf(status);
 }
 
 }  // namespace
 
 ServerRun runServer(const std::string& input, const RunOptions& options) {
-  const Child child = startServer(options);
+  const parlino::SpawnedProcess child = startServer(options);
   // Writing and reading interleave, so a large input never deadlocks against
   // a full output pipe.
   fcntl(child.in, F_SETFL, O_NONBLOCK);

@@ -1,0 +1,81 @@
+#include "server/line_reader.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace parlino;
+
+namespace {
+
+// Input that reaches the reader in two reads: the first part, and once the
+// reader has taken all of it, the second.
+struct SplitInput {
+  const char* name;
+  std::string first;
+  std::string second;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const SplitInput& input, std::ostream* out) {
+  *out << input.name;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    ASSERT_GT(n, 0);
+    written += static_cast<size_t>(n);
+  }
+}
+
+// Waits until the pipe holds nothing: the reader's read has taken it all.
+void waitUntilDrained(int fd) {
+  int unread = 1;
+  while (ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+class LineReaderAcrossReads : public testing::TestWithParam<SplitInput> {};
+
+TEST_P(LineReaderAcrossReads, JoinsWhatOneReadLeftOpen) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const SplitInput& input = GetParam();
+  std::thread writer([&] {
+    writeAll(ends[1], input.first);
+    waitUntilDrained(ends[0]);
+    writeAll(ends[1], input.second);
+    close(ends[1]);
+  });
+
+  LineReader reader(ends[0]);
+  std::vector<std::string> lines;
+  while (const auto line = reader.next()) lines.emplace_back(*line);
+  writer.join();
+  close(ends[0]);
+  EXPECT_EQ(lines, input.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, LineReaderAcrossReads,
+    testing::Values(
+        // The CR of a CR LF pair ends the first read, its LF starts the second.
+        SplitInput{"CarriageReturnThenLineFeed", "ping\r", "\nnext\n", {"ping", "next"}},
+        SplitInput{"EmptyLineSplitInsideItsEnding", "\r", "\n", {""}},
+        SplitInput{"CarriageReturnThenText", "a\r", "b\n", {"a\rb"}},
+        SplitInput{"LineFeedAloneInSecondRead", "one\ntwo", "\n", {"one", "two"}},
+        SplitInput{"InputEndsAfterCarriageReturn", "last\r", "", {"last\r"}}),
+    [](const auto& input) { return std::string(input.param.name); });
+
+}  // namespace
