@@ -61,7 +61,7 @@ TEST_P(LineReaderAcrossReads, JoinsWhatOneReadLeftOpen) {
 
   LineReader reader(ends[0]);
   std::vector<std::string> lines;
-  while (const auto line = reader.next()) lines.emplace_back(*line);
+  while (const auto line = reader.next()) lines.emplace_back(line->text);
   writer.join();
   close(ends[0]);
   EXPECT_EQ(lines, input.lines);
