@@ -13,19 +13,6 @@ using namespace parlino;
 
 namespace {
 
-// The sanitizers' runtime reads /proc itself (the executable's name, the
-// threads LeakSanitizer stops) and reports its failure there on stderr.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PARLINO_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(PARLINO_SANITIZED)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Sets or removes a variable for one test and puts it back afterwards.
 class ScopedVariable {
  public:
@@ -74,7 +61,6 @@ TEST(Inputs, RelativeHomeFallsBackToThePasswordDatabase) {
 // sandboxes) the server still reads the library named on its command line.
 TEST(Inputs, DataDirIsHonouredWithoutProc) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a mount namespace";
-  if (kSanitized) GTEST_SKIP() << "the sanitizers need /proc; the release suite runs this";
   if (system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespaces here";
   // The sanitizers of the debug build need /proc for their own work (leak
   // checking, symbol names); only the server's own line is looked at.
