@@ -61,18 +61,7 @@ struct Exchange {
   std::string answer;  // empty: no answer at all
 };
 
-class PerRequestEra : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    buildLibrary(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static inline TempDir* dir_ = nullptr;
-};
+class PerRequestEra : public SharedLibraryTest {};
 
 TEST_F(PerRequestEra, ExchangesByteForByte) {
   const std::string tools = handshakeToolsArray(dir_->path());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -33,3 +35,18 @@ std::string buildLibrary(const std::string& directory, const std::vector<std::st
 
 // The bytes of a file.
 std::string fileBytes(const std::string& path);
+
+// A suite whose tests share one library built from the usual fixtures, made
+// once for the whole suite: dir_ holds library.sqlite.
+class SharedLibraryTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    buildLibrary(dir_->path());
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static inline TempDir* dir_ = nullptr;
+};

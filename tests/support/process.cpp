@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include <regex>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -141,4 +143,15 @@ ToolText callOn(const std::string& dataDirectory, const std::string& name,
     return {};
   }
   return toolText(parsed.front());
+}
+
+std::vector<std::string> idsOf(const std::string& text) {
+  // std::regex works on bytes, so the middle dot stands as its UTF-8 bytes.
+  static const std::regex header("(?:^|\n)\\[[^\n]* \u00B7 id ([^\n]*)\\](?=\n)");
+  std::vector<std::string> ids;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), header);
+       it != std::sregex_iterator(); ++it) {
+    ids.push_back((*it)[1]);
+  }
+  return ids;
 }

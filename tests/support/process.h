@@ -52,6 +52,9 @@ struct ToolText {
 };
 ToolText toolText(const nlohmann::json& answer);
 
+// The ids of the records in a tool text, in order, read from their header lines.
+std::vector<std::string> idsOf(const std::string& text);
+
 // Runs one tool call against a library directory and returns its result.
 ToolText callOn(const std::string& dataDirectory, const std::string& name,
                 const nlohmann::json& arguments = nlohmann::json::object());

@@ -206,17 +206,6 @@ class LongLibrary : public ::testing::Test {
   static inline TempDir* dir_ = nullptr;
 };
 
-// The ids of the records shown, read from their header lines.
-std::vector<std::string> idsOf(const std::string& text) {
-  static const std::regex header("(?:^|\n)\\[[^\n]* \u00B7 id ([^\n]*)\\](?=\n)");
-  std::vector<std::string> ids;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), header);
-       it != std::sregex_iterator(); ++it) {
-    ids.push_back((*it)[1]);
-  }
-  return ids;
-}
-
 TEST_F(LongLibrary, ListingsStayWithinTheBoundAndCountWhatTheyLeaveOut) {
   const struct {
     const char* tool;

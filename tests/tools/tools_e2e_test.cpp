@@ -15,18 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-// The ids of the rendered records, in order, read from their header lines.
-std::vector<std::string> idsOf(const std::string& text) {
-  // std::regex works on bytes, so the middle dot stands as its UTF-8 bytes.
-  static const std::regex header("(?:^|\n)\\[[^\n]* \u00B7 id ([^\n]*)\\](?=\n)");
-  std::vector<std::string> ids;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), header);
-       it != std::sregex_iterator(); ++it) {
-    ids.push_back((*it)[1]);
-  }
-  return ids;
-}
-
 // Runs several tool calls in one server run; one result per call.
 std::vector<ToolText> callsOn(const std::string& dataDirectory,
                               const std::vector<std::pair<std::string, json>>& calls) {
@@ -43,20 +31,11 @@ std::vector<ToolText> callsOn(const std::string& dataDirectory,
   return results;
 }
 
-class ToolsOnSharedLibrary : public ::testing::Test {
+class ToolsOnSharedLibrary : public SharedLibraryTest {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    buildLibrary(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   static ToolText call(const std::string& name, const json& arguments = json::object()) {
     return callOn(dir_->path(), name, arguments);
   }
-  static inline TempDir* dir_ = nullptr;
 };
 
 const std::string kFlight =
