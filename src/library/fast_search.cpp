@@ -87,8 +87,10 @@ double FastSearch::pages(size_t term) {
 
 bool FastSearch::occurs(size_t term) {
   if (!has(all_, term)) return false;
+  // Only a finished dictation can be shown, so a word held only by those
+  // still being recorded occurs nowhere that counts.
   for (const SampleRow& row : sample_) {
-    if (has(row.mask, term)) return true;
+    if (row.done && has(row.mask, term)) return true;
   }
   if (sampledAll_) return false;
   const std::string expression = matchExpression(terms_.subspan(term, 1));

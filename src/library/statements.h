@@ -79,9 +79,10 @@ inline constexpr const char* searchSeqs =
     "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
     "ORDER BY f.rowid DESC LIMIT ?";
 
-// Binds: the FTS5 expression. Whether any row holds it.
+// Binds: the FTS5 expression. Whether any finished dictation holds it.
 inline constexpr const char* searchOccurs =
-    "SELECT 1 FROM dictations_fts WHERE dictations_fts MATCH ? LIMIT 1";
+    "SELECT 1 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
+    "WHERE dictations_fts MATCH ? AND d.status = 'done' LIMIT 1";
 
 // Binds: seq. One dictation found by the fast search.
 inline constexpr const char* bySeq =

@@ -66,6 +66,12 @@ TEST_F(ClosestMatches, AnswerNamesTheWordsKeptAndLeftOut) {
        "No dictations found.\n"
        "Closest matches, keeping \"zurich\", \"flight\" and leaving out \"budg\":\n\n"
        "[2023-11-14T22:18:20Z \u00B7 id D]\nFlights to Zürich are booked"},
+      // "again" is only in a dictation still being recorded, which no
+      // search shows: it counts as found nowhere.
+      {"Zürich again",
+       "No dictations found.\n"
+       "Closest matches, keeping \"Zürich\" and leaving out \"again\":\n\n"
+       "[2023-11-14T22:18:20Z \u00B7 id D]\nFlights to Zürich are booked"},
       // One word found is enough; the limit holds.
       {"project qqq say",
        "No dictations found.\n"
