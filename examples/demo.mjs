@@ -89,6 +89,8 @@ try {
 
   await callTool('search_dictations', { query: 'zurich', limit: 3 },
                  'prefix words, accents ignored, newest first');
+  await callTool('search_dictations', { query: 'what did I say about the quarterly numbers', limit: 2 },
+                 'a question as an assistant asks it: the closest matches');
   await callTool('recent_dictations', { days: 2, limit: 5 }, 'the last two days');
   await callTool('get_dictation', { id: '19F537CE' }, 'one dictation with its raw transcript');
   await callTool('list_dictionary', {}, "the user's own words");
