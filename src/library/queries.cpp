@@ -90,13 +90,15 @@ int64_t Library::dictionary(const std::function<bool(const DictionaryEntry&)>& t
   const Statement statement = prepare(statements::dictionary);
   sqlite3_stmt* row = statement.get();
   while (step(row)) {
-    if (!take({columnText(row, kTerm).value_or(""), columnText(row, kReplacement)})) break;
+    if (take({columnText(row, kTerm).value_or(""), columnText(row, kReplacement)})) continue;
+    // The rest is counted by stepping on: the rows are already sorted, and a
+    // second statement could see a dictionary the app has changed since.
+    int64_t rest = 0;
+    while (step(row)) ++rest;
+    return rest;
   }
-  // The rest is counted by stepping on: the rows are already sorted, and a
-  // second statement could see a dictionary the app has changed since.
-  int64_t rest = 0;
-  while (step(row)) ++rest;
-  return rest;
+  // Stepping a statement that is done would run it again from the start.
+  return 0;
 }
 
 }  // namespace parlino
