@@ -76,14 +76,12 @@ class Library {
   // ASCII case-insensitive match.
   std::optional<Dictation> dictation(std::string_view id);
 
-  // The personal dictionary, by term with ASCII letters folded.
-  std::vector<DictionaryEntry> dictionary();
-
   // Whether the file was opened immutable: SQLite then trusts that nothing
   // changes it, so whoever keeps the connection must watch the -wal as well.
   bool immutable() const { return immutable_; }
 
-  // The same entries, handed to `take` one at a time until it returns false,
+  // The personal dictionary, by term with ASCII letters folded, handed to
+  // `take` one entry at a time until it returns false,
   // so that no more than one entry is held whatever the dictionary's size.
   // Returns how many entries came after the last one handed over: counted
   // in the same statement, never read.

@@ -75,15 +75,6 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
   return std::move(rows.front());
 }
 
-std::vector<DictionaryEntry> Library::dictionary() {
-  std::vector<DictionaryEntry> entries;
-  dictionary([&](const DictionaryEntry& entry) {
-    entries.push_back(entry);
-    return true;
-  });
-  return entries;
-}
-
 int64_t Library::dictionary(const std::function<bool(const DictionaryEntry&)>& take) {
   using namespace statements;
   startOperation(kTooLong);

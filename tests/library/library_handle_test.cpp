@@ -60,7 +60,7 @@ TEST(LibraryHandle, OnlyARegularFileIsOpened) {
     // First a library that was opened, then the odd file in its place.
     buildLibrary(dir.path());
     EXPECT_EQ(openError(handle), "");
-    EXPECT_EQ(handle.open().dictionary().size(), 5u);
+    EXPECT_EQ(dictionaryOf(handle.open()).size(), 5u);
     fs::remove(path);
     c.make(path);
     EXPECT_EQ(openError(handle), "Could not open the Parlino library at " + path + ".");

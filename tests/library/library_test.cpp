@@ -90,7 +90,7 @@ TEST(LibraryOpen, NotADatabaseFailsEachQueryWithSqlitesMessage) {
   EXPECT_EQ(libraryError([&] { library.recent(10, 0.0); }), "file is not a database");
   EXPECT_EQ(libraryError([&] { library.search("deploy", 10); }), "file is not a database");
   EXPECT_EQ(libraryError([&] { library.dictation("8C1F"); }), "file is not a database");
-  EXPECT_EQ(libraryError([&] { library.dictionary(); }), "file is not a database");
+  EXPECT_EQ(libraryError([&] { dictionaryOf(library); }), "file is not a database");
   // A search without a word never reaches the file.
   EXPECT_TRUE(library.search("?!   ...", 10).empty());
   EXPECT_TRUE(library.search("\"-:()*^", 10).empty());
@@ -103,7 +103,7 @@ TEST(LibraryOpen, WithoutFullTextTableOnlySearchFails) {
   // The connection stays usable after the failed statement.
   EXPECT_EQ(library.recent(50, std::nullopt).size(), 5u);
   EXPECT_TRUE(library.dictation("8c1f"));
-  EXPECT_EQ(library.dictionary().size(), 5u);
+  EXPECT_EQ(dictionaryOf(library).size(), 5u);
   EXPECT_TRUE(library.search("...", 10).empty());
 }
 
@@ -191,7 +191,7 @@ TEST(LibraryOpen, ReadingChangesNoByteOfTheLibrary) {
       EXPECT_TRUE(library.search("!!", 10).empty());
       EXPECT_TRUE(library.dictation("8c1f"));   // the first statement
       EXPECT_FALSE(library.dictation("nope"));  // and the fallback
-      EXPECT_EQ(library.dictionary().size(), 5u);
+      EXPECT_EQ(dictionaryOf(library).size(), 5u);
     }
     EXPECT_EQ(fileBytes(path), bytes) << (wal ? "WAL" : "rollback journal");
     // A reader of a WAL library keeps SQLite's -wal and -shm files beside it,
@@ -262,13 +262,13 @@ TEST(LibraryLock, LockOutlastingTheBusyTimeoutIsAnErrorNotAnEmptyList) {
   Library library(path);
   // Reading once loads the schema, so the wait below falls on stepping.
   ASSERT_EQ(library.recent(50, std::nullopt).size(), 5u);
-  ASSERT_EQ(library.dictionary().size(), 5u);
+  ASSERT_EQ(dictionaryOf(library).size(), 5u);
   {
     LockHolder holder(path);
     ASSERT_TRUE(holder.succeeded());
     const std::vector<std::pair<const char*, std::function<void()>>> operations = {
         {"recent", [&] { library.recent(50, std::nullopt); }},
-        {"dictionary", [&] { library.dictionary(); }},
+        {"dictionary", [&] { dictionaryOf(library); }},
     };
     for (const auto& [name, operation] : operations) {
       const auto start = std::chrono::steady_clock::now();

@@ -97,7 +97,7 @@ TEST_F(SharedLibrary, SearchKeepsTheRecordShape) {
 }
 
 TEST_F(SharedLibrary, DictionaryIsOrderedWithAsciiCaseFolded) {
-  const auto entries = library_.dictionary();
+  const auto entries = dictionaryOf(library_);
   std::vector<std::string> terms;
   std::vector<std::optional<std::string>> replacements;
   for (const auto& entry : entries) {
@@ -187,7 +187,7 @@ TEST(LooseTable, NullColumnsReadAsDefaults) {
   EXPECT_EQ(nothing->rawText, std::nullopt);
   EXPECT_EQ(nothing->duration, 0);
 
-  const auto entries = library.dictionary();
+  const auto entries = dictionaryOf(library);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].term, "");  // NULL sorts first
   EXPECT_EQ(entries[0].replacement, "from nothing");
@@ -217,7 +217,7 @@ TEST(OddBytes, IllFormedUtf8IsReplacedAndNulKeptWhole) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->text, "before\0after"s);
 
-  const auto entries = library.dictionary();
+  const auto entries = dictionaryOf(library);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].term, "t\uFFFD");
   EXPECT_EQ(entries[0].replacement, "x\0y"s);

@@ -49,3 +49,12 @@ std::string buildLibrary(const std::string& directory, const std::vector<std::st
   for (const auto& name : sqlFiles) runSql(path, fixtureText(name));
   return path;
 }
+
+std::vector<parlino::DictionaryEntry> dictionaryOf(parlino::Library& library) {
+  std::vector<parlino::DictionaryEntry> entries;
+  library.dictionary([&](const parlino::DictionaryEntry& entry) {
+    entries.push_back(entry);
+    return true;
+  });
+  return entries;
+}

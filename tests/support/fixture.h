@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "library/library.h"
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
 class TempDir {
@@ -32,6 +34,9 @@ void runSql(const std::string& path, const std::string& sql);
 // FTS5 table kept in sync by triggers); "dictations.sql" the usual rows.
 std::string buildLibrary(const std::string& directory, const std::vector<std::string>& sqlFiles = {
                                                            "schema.sql", "dictations.sql"});
+
+// The whole personal dictionary of `library`, in order.
+std::vector<parlino::DictionaryEntry> dictionaryOf(parlino::Library& library);
 
 // The bytes of a file.
 std::string fileBytes(const std::string& path);
