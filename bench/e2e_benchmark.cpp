@@ -35,11 +35,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/fts_query.h"
 #include "library/library.h"
 #include "library/library_handle.h"
+#include "library/search/fts_query.h"
+#include "library/sqlite/uri.h"
 #include "library/statements.h"
-#include "library/uri.h"
 #include "support/original_statements.h"
 #include "support/spawn.h"
 

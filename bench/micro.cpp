@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/fts_query.h"
 #include "library/library.h"
+#include "library/search/fts_query.h"
 #include "server/response.h"
 #include "tools/format.h"
 

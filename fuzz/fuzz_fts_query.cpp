@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "library/fts_query.h"
 #include "library/library.h"
+#include "library/search/fts_query.h"
 #include "text/utf8.h"
 
 using namespace parlino;

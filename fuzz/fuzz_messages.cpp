@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "front/location.h"
 #include "library/library_handle.h"
-#include "library/location.h"
 #include "server/dispatch.h"
 #include "server/line_reader.h"
 #include "server/message.h"

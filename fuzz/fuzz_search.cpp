@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "library/library.h"
+#include "support/search_paths.h"
 
 using namespace parlino;
 
@@ -126,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t limit = 1 + data[0] % 40;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const auto& library : libraries) {
-    const auto fast = library->searchSeqs(text, limit, Library::SearchPath::kChosen);
-    const auto plain = library->searchSeqs(text, limit, Library::SearchPath::kPlain);
+    const auto fast = searchSeqs(*library, text, limit, SearchPath::kChosen);
+    const auto plain = searchSeqs(*library, text, limit, SearchPath::kPlain);
     if (fast != plain) {
       std::fprintf(stderr, "the fast search found %zu rows, the plain statement %zu\n", fast.size(),
                    plain.size());

@@ -4,13 +4,16 @@
 #include <malloc.h>
 #endif
 
+#include <span>
+
 #include <nlohmann/json.hpp>
 
-#include "check.h"
-#include "command_line.h"
-#include "inputs.h"
+#include "front/check.h"
+#include "front/inputs.h"
+#include "front/location.h"
+#include "front/options.h"
+#include "front/usage.h"
 #include "library/library_handle.h"
-#include "library/location.h"
 #include "server/dispatch.h"
 #include "server/line_reader.h"
 #include "server/message.h"
@@ -21,30 +24,37 @@ int main(int argc, char** argv) {
   using namespace parlino;
   const Inputs inputs = readInputs(argc, argv);
 
+  // The program's own path is no option.
+  const Options options = readOptions(
+      std::span<const std::string>(inputs.arguments).subspan(inputs.arguments.empty() ? 0 : 1));
+
   // --help, --version and --check are answered before anything is read from
-  // the client, and only as the first argument: every other argument is left to
-  // libraryPath, so a client's command line always starts a server.
-  if (argc > 1) {
-    if (std::string_view(argv[1]) == "--check") {
-      const CheckOutcome outcome = checkLibrary(inputs);
-      if (!print(outcome.report)) {
-        log("could not write to standard output");
-        return 1;
-      }
-      return outcome.usable ? 0 : 1;
-    }
-    if (const auto text = informationFor(argv[1], inputs)) {
-      if (print(*text)) return 0;
+  // the client.
+  const auto answer = [](const std::string& text, bool success) {
+    if (!print(text)) {
       log("could not write to standard output");
       return 1;
     }
+    return success ? 0 : 1;
+  };
+  switch (options.mode) {
+    case Mode::help:
+      return answer(usage(inputs), true);
+    case Mode::version:
+      return answer(versionLine(), true);
+    case Mode::check: {
+      const CheckOutcome outcome = checkLibrary(inputs);
+      return answer(outcome.report, outcome.usable);
+    }
+    case Mode::serve:
+      break;
   }
 
-  // A search for a common prefix makes SQLite build doclists of several
-  // megabytes. By default the C library hands such blocks back to the kernel
-  // when they are freed and takes them again, page fault by page fault, on the
-  // next search; keeping them in the heap costs no more than the peak it has
-  // already reached.
+    // A search for a common prefix makes SQLite build doclists of several
+    // megabytes. By default the C library hands such blocks back to the kernel
+    // when they are freed and takes them again, page fault by page fault, on the
+    // next search; keeping them in the heap costs no more than the peak it has
+    // already reached.
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "library/sqlite/connection.h"
+
 namespace parlino {
 
 // One thing read from the library for a person checking it: the value, or
@@ -20,20 +22,17 @@ struct DictationCounts {
   std::optional<double> newestFinished;  // its creation time
 };
 
-// What a person checking the library is shown, and whether each of the
-// library operations the four tools run succeeds (empty) or with what
-// message it fails.
+// What a person checking the library is shown of it.
 struct Diagnosis {
   std::string sqliteVersion;
   Reading<std::string> journalMode;
   Reading<DictationCounts> dictations;
   Reading<bool> fullTextIndexPresent;
   Reading<int64_t> dictionaryEntries;
-
-  std::string searchError;
-  std::string recentError;
-  std::string byIdError;
-  std::string dictionaryError;
 };
+
+// Reads what a person checking the library wants to know; never throws for
+// the library's sake: what could not be read says why.
+Diagnosis diagnose(sqlite::Connection& connection);
 
 }  // namespace parlino

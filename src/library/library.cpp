@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "library/index_pages.h"
+#include "library/search/index_pages.h"
+#include "library/sqlite/read_transaction.h"
+#include "library/sqlite/result_code.h"
+#include "library/sqlite/uri.h"
 #include "library/statements.h"
-#include "library/uri.h"
+#include "text/case_mapping.h"
 #include "text/utf8.h"
 
 namespace parlino {
@@ -18,18 +21,14 @@ namespace parlino {
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-constexpr int kBusyTimeoutMs = 2000;
-// How many virtual machine steps SQLite takes between two looks at the clock:
-// a few microseconds of work, so a look costs nothing measurable.
-constexpr int kStepsPerLook = 1000;
+constexpr std::chrono::milliseconds kBusyTimeout{2000};
 
-// What SQLite answers when a read-only connection cannot use the write-ahead
-// log: it may not create the -shm file (a read-only result), or may not open
-// the one there is (cannot open).
-bool cannotUseWal(int rc) {
-  const int primary = rc & 0xFF;
-  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
-}
+constexpr const char* kTooLong = "The library took too long to answer; try again.";
+constexpr const char* kSearchTooLong = "The search took too long; try fewer or longer words.";
+
+// Bytes. The app's ids are a few dozen; an id past this is looked up with
+// care for memory rather than speed.
+constexpr size_t kLongId = 4096;
 
 // The header's read and write versions (bytes 18 and 19) are 2 in
 // write-ahead-log mode; only then can an immutable open stand in.
@@ -52,150 +51,185 @@ bool walMayHoldChanges(const std::string& path) {
   return info.st_size > 0;
 }
 
-MCPError walUnreadable(const std::string& path) {
+MCPError walUnreadable(const std::string& path, int sqliteCode) {
   const std::filesystem::path file(path);
   const std::string folder = file.parent_path().string();
   return MCPError::library("Could not read the Parlino library at " + path +
-                           ": the app has changes in progress, and reading them needs " +
-                           file.filename().string() + "-shm in " + folder +
-                           ", which this server may not create or open. Run the server as the "
-                           "user who runs the app, or let it write to " +
-                           folder + ".");
+                               ": the app has changes in progress, and reading them needs " +
+                               file.filename().string() + "-shm in " + folder +
+                               ", which this server may not create or open. Run the server as the "
+                               "user who runs the app, or let it write to " +
+                               folder + ".",
+                           sqliteCode);
 }
 
 }  // namespace
 
-MCPError openFailure(const std::string& path) {
-  return MCPError::library("Could not open the Parlino library at " + path + ".");
+MCPError openFailure(const std::string& path, int sqliteCode) {
+  return MCPError::library("Could not open the Parlino library at " + path + ".", sqliteCode);
 }
 
-Library::~Library() = default;
-
-Library::Library(const std::string& path, SearchTuning tuning) : tuning_(tuning) {
-  if (!openWith(path, false)) throw openFailure(path);
+Library::Library(const std::string& path, SearchTuning tuning) : search_(connection_, tuning) {
+  if (const int rc = openWith(path, false); rc != SQLITE_OK) throw openFailure(path, rc);
   // SQLite opens lazily: whether the write-ahead log can be used shows only
   // at the first read, so that read is made here, where the connection can
   // still be exchanged.
-  if (!cannotUseWal(firstRead()) || !inWalMode(path)) return;
-  if (walMayHoldChanges(path)) throw walUnreadable(path);
-  db_.reset();
-  if (!openWith(path, true)) throw openFailure(path);
+  const int read = firstRead();
+  if (!sqlite::cannotUseWal(read) || !inWalMode(path)) return;
+  if (walMayHoldChanges(path)) throw walUnreadable(path, read);
+  connection_.close();
+  if (const int rc = openWith(path, true); rc != SQLITE_OK) throw openFailure(path, rc);
 }
 
-bool Library::openWith(const std::string& path, bool immutable) {
-  sqlite3* handle = nullptr;
-  const int rc = sqlite3_open_v2(uriFor(path, immutable ? "immutable=1" : "mode=ro").c_str(),
-                                 &handle, kOpenFlags, nullptr);
-  // Even a failed open may leave a handle that must be closed.
-  std::unique_ptr<sqlite3, SqliteCloser> owned(handle);
-  if (rc != SQLITE_OK) return false;
-  db_ = std::move(owned);
+int Library::openWith(const std::string& path, bool immutable) {
+  const int rc = connection_.open(uriFor(path, immutable ? "immutable=1" : "mode=ro"), kOpenFlags);
+  if (rc != SQLITE_OK) return rc;
   immutable_ = immutable;
-  sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
-  sqlite3_progress_handler(db_.get(), kStepsPerLook, &Library::pastDeadline, this);
-  return true;
+  connection_.setBusyTimeout(kBusyTimeout);
+  return SQLITE_OK;
 }
 
 int Library::firstRead() {
   // Not a moment's wait for a lock here: the first query waits for it instead.
-  sqlite3_busy_timeout(db_.get(), 0);
-  const int rc = sqlite3_exec(db_.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
-  sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+  connection_.setBusyTimeout(std::chrono::milliseconds{0});
+  const int rc = connection_.execute("PRAGMA schema_version");
+  connection_.setBusyTimeout(kBusyTimeout);
   return rc;
 }
 
 int64_t Library::databaseBytes() {
-  const Statement statement =
-      prepare("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
-  return step(statement.get()) ? sqlite3_column_int64(statement.get(), 0) : 0;
+  sqlite::Statement statement = connection_.prepare(
+      "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+  return statement.step() ? statement.integer(0) : 0;
 }
 
-std::optional<std::string> Library::columnText(sqlite3_stmt* statement, int column) {
-  const auto* bytes = sqlite3_column_text(statement, column);
-  if (bytes == nullptr) return std::nullopt;
-  const auto length = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-  return sanitizeUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
-}
+namespace {
 
-void Library::raise() {
-  if (sqlite3_errcode(db_.get()) == SQLITE_INTERRUPT) throw MCPError::library(tooLong_);
-  throw MCPError::library(sanitizeUtf8(sqlite3_errmsg(db_.get())));
-}
-
-void Library::startOperation(const char* tooLong) {
-  deadline_ = std::chrono::steady_clock::now() + kTimeLimit;
-  tooLong_ = tooLong;
-}
-
-int Library::pastDeadline(void* library) {
-  return std::chrono::steady_clock::now() > static_cast<Library*>(library)->deadline_ ? 1 : 0;
-}
-
-Library::Statement Library::prepare(const char* sql, std::span<const Value> values) {
-  sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
-  Statement statement(raw);
-  if (rc != SQLITE_OK) raise();
-  rebind(statement, values);
-  return statement;
-}
-
-void Library::rebind(Statement& statement, std::span<const Value> values) {
-  sqlite3_stmt* raw = statement.get();
-  sqlite3_reset(raw);
-  if (sqlite3_bind_parameter_count(raw) != static_cast<int>(values.size())) {
-    throw std::logic_error("a statement was given the wrong number of values");
-  }
-  int position = 1;
-  for (const Value& value : values) {
-    int bound;
-    if (const auto* integer = std::get_if<int64_t>(&value)) {
-      bound = sqlite3_bind_int64(raw, position, *integer);
-    } else if (const auto* real = std::get_if<double>(&value)) {
-      bound = sqlite3_bind_double(raw, position, *real);
-    } else if (const auto* blob = std::get_if<Blob>(&value)) {
-      bound = sqlite3_bind_blob64(raw, position, blob->bytes.data(), blob->bytes.size(),
-                                  SQLITE_TRANSIENT);
-    } else {
-      // Bound by byte length, so a NUL inside the text is kept, and where it
-      // lies: an id can be megabytes long, and a statement binds it several
-      // times.
-      const auto text = std::get<std::string_view>(value);
-      bound =
-          sqlite3_bind_text64(raw, position, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-    }
-    if (bound != SQLITE_OK) raise();
-    ++position;
-  }
-}
-
-bool Library::step(sqlite3_stmt* statement) {
-  const int rc = sqlite3_step(statement);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  raise();
-}
-
-std::vector<Dictation> Library::query(const char* sql, std::span<const Value> values) {
+// The dictation at the statement's row, read by statements::Column.
+Dictation readDictation(const sqlite::Statement& row) {
   using namespace statements;
-  const Statement statement = prepare(sql, values);
-  sqlite3_stmt* row = statement.get();
-  if (sqlite3_column_count(row) != kColumnCount) {
+  return {.id = row.text(kId).value_or(""),
+          .createdAt = row.real(kCreatedAt),
+          .text = row.text(kText).value_or(""),
+          .rawText = row.text(kRawText),
+          .appName = row.text(kAppName),
+          .duration = row.real(kDuration)};
+}
+
+}  // namespace
+
+std::vector<Dictation> Library::query(const char* sql, std::span<const sqlite::Value> values) {
+  sqlite::Statement statement = connection_.prepare(sql, values);
+  if (statement.columnCount() != statements::kColumnCount) {
     throw std::logic_error("a dictation statement must yield the six dictation columns");
   }
   std::vector<Dictation> rows;
-  while (step(row)) rows.push_back(readDictation(row));
+  while (statement.step()) rows.push_back(readDictation(statement));
   return rows;
 }
 
-Dictation Library::readDictation(sqlite3_stmt* row) {
+std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs) {
+  std::vector<Dictation> rows;
+  if (seqs.empty()) return rows;
+  sqlite::Statement statement =
+      connection_.prepare(statements::bySeq, std::array<sqlite::Value, 1>{});
+  for (const int64_t seq : seqs) {
+    const sqlite::Value values[] = {seq};
+    statement.rebind(values);
+    if (statement.step()) rows.push_back(readDictation(statement));
+  }
+  return rows;
+}
+
+Library::Indexes Library::indexes() {
+  if (indexes_) return *indexes_;
+  // Any failure here leaves the plain statements in use; they give the same
+  // answers. Only an answer, or a failure that will not go away (an SQLite
+  // too old for the pragma functions), is kept; a lock says nothing about
+  // the schema, so the lookup is worth another try.
+  try {
+    sqlite::Statement statement = connection_.prepare(statements::schemaIndexes);
+    if (!statement.step()) return indexes_.emplace(Indexes{});
+    return indexes_.emplace(
+        Indexes{.createdAt = statement.integer(0) != 0, .id = statement.integer(1) != 0});
+  } catch (const MCPError& error) {
+    if (sqlite::isLock(error.sqliteCode())) return {};
+    return indexes_.emplace(Indexes{});
+  }
+}
+
+std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> since) {
+  connection_.startOperation(kTooLong, kTimeLimit);
+  if (!since) return query(statements::recent, {limit});
+  return query(indexes().createdAt ? statements::recentSinceBounded : statements::recentSince,
+               {*since, limit});
+}
+
+std::vector<Dictation> Library::search(std::string_view text, int64_t limit) {
+  return find(text, limit, false).dictations;
+}
+
+SearchResult Library::searchOrClosest(std::string_view text, int64_t limit) {
+  return find(text, limit, true);
+}
+
+SearchResult Library::find(std::string_view text, int64_t limit, bool closest) {
+  connection_.startOperation(kSearchTooLong, kTimeLimit);
+  const sqlite::ReadTransaction transaction(connection_);
+  SearchOutcome outcome = search_.find(text, limit, closest);
+  SearchResult result;
+  if (outcome.plainExpression) {
+    result.dictations =
+        query(statements::search, {std::string_view(*outcome.plainExpression), limit});
+  } else {
+    result.dictations = dictationsBySeq(outcome.seqs);
+  }
+  result.kept = std::move(outcome.kept);
+  result.leftOut = std::move(outcome.leftOut);
+  return result;
+}
+
+std::optional<Dictation> Library::dictation(std::string_view id) {
+  connection_.startOperation(kTooLong, kTimeLimit);
+  // No stored value is longer than the database holding it; a huge id is
+  // turned away before the lookups copy it.
+  if (id.size() > kLongId && static_cast<int64_t>(id.size()) > databaseBytes()) {
+    return std::nullopt;
+  }
+  const std::string upper = upperCased(id);
+  auto rows = query(statements::byId, {std::string_view(upper)});
+  if (rows.empty()) {
+    // SQLite's lower() folds only A to Z, so this second chance is ASCII-only.
+    // The ranges hold sixteen variants of the id, so a long one takes the
+    // plain statement, which holds it once.
+    if (indexes().id && id.size() <= kLongId) {
+      const auto bounds = statements::foldedIdRanges(id);
+      std::array<sqlite::Value, bounds.size() + 1> values;
+      for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);
+      values.back() = id;
+      rows = query(statements::byIdFoldedRanges().c_str(), values);
+    } else {
+      rows = query(statements::byIdFolded, {id});
+    }
+  }
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+int64_t Library::dictionary(const std::function<bool(const DictionaryEntry&)>& take) {
   using namespace statements;
-  return {.id = columnText(row, kId).value_or(""),
-          .createdAt = sqlite3_column_double(row, kCreatedAt),
-          .text = columnText(row, kText).value_or(""),
-          .rawText = columnText(row, kRawText),
-          .appName = columnText(row, kAppName),
-          .duration = sqlite3_column_double(row, kDuration)};
+  connection_.startOperation(kTooLong, kTimeLimit);
+  sqlite::Statement statement = connection_.prepare(statements::dictionary);
+  while (statement.step()) {
+    if (take({statement.text(kTerm).value_or(""), statement.text(kReplacement)})) continue;
+    // The rest is counted by stepping on: the rows are already sorted, and a
+    // second statement could see a dictionary the app has changed since.
+    int64_t rest = 0;
+    while (statement.step()) ++rest;
+    return rest;
+  }
+  // Stepping a statement that is done would run it again from the start.
+  return 0;
 }
 
 }  // namespace parlino

@@ -1,28 +1,22 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "library/diagnosis.h"
-#include "library/fts_tokenizer.h"
 #include "library/mcp_error.h"
 #include "library/records.h"
-#include "library/search_tuning.h"
+#include "library/search/search.h"
+#include "library/search/search_tuning.h"
+#include "library/sqlite/connection.h"
 
 namespace parlino {
-
-class IndexPages;
 
 // The read-only handle on the dictation app's library.sqlite. The server only
 // ever runs fixed SELECT statements through it; every caller-supplied value is
@@ -36,13 +30,10 @@ class Library {
   // error says why the library cannot be read. `tuning` sets the work budgets
   // of the fast search (tests make them small to reach every branch).
   explicit Library(const std::string& path, SearchTuning tuning = {});
-  ~Library();
 
-  // Fixed in place: SQLite's progress handler holds the Library's address.
+  // Fixed in place, as its connection is.
   Library(Library&&) = delete;
   Library& operator=(Library&&) = delete;
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
 
   // How long one operation may run before SQLite is told to stop it; far
   // above anything a sound library needs, so only a runaway statement (a
@@ -64,14 +55,6 @@ class Library {
   // with the words kept and the words left out.
   SearchResult searchOrClosest(std::string_view text, int64_t limit);
 
-  // Which way a search reaches its rows; both give the same rows.
-  enum class SearchPath {
-    kChosen,  // what search() does
-    kPlain,   // the plain statement on the same words
-  };
-  // The seq of each row search() would give, by the given path.
-  std::vector<int64_t> searchSeqs(std::string_view text, int64_t limit, SearchPath path);
-
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
   std::optional<Dictation> dictation(std::string_view id);
@@ -87,46 +70,12 @@ class Library {
   // in the same statement, never read.
   int64_t dictionary(const std::function<bool(const DictionaryEntry&)>& take);
 
-  // Reads what a person checking the library wants to know and runs each
-  // operation the tools use once; never throws for the library's sake.
-  Diagnosis diagnose();
+  // For the library's own readers beside the tools (the search's tests, the
+  // check a person runs); every statement through it is read-only.
+  sqlite::Connection& connection() { return connection_; }
+  Search& searcher() { return search_; }
 
  private:
-  struct SqliteCloser {
-    void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
-  };
-  struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-  };
-  using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-  struct Blob {
-    std::string_view bytes;
-  };
-  using Value = std::variant<int64_t, double, std::string_view, Blob>;
-  friend class FastSearch;
-  friend class IndexPages;
-
-  // Prepares `sql` and binds `values` to its placeholders in order; the
-  // number of values must be the number of placeholders. Text is bound where
-  // it lies, so it must outlive the statement.
-  Statement prepare(const char* sql, std::span<const Value> values = {});
-  // Resets a prepared statement and binds `values` in place of the old ones.
-  void rebind(Statement& statement, std::span<const Value> values);
-  // Steps once; true for a row, false at the end. Any other outcome (a lock
-  // that outlasted the busy timeout, a corrupt page) throws MCPError::library.
-  bool step(sqlite3_stmt* statement);
-  // Throws MCPError::library with SQLite's message, or with the operation's
-  // own words when the time limit stopped the statement.
-  [[noreturn]] void raise();
-  // Starts the clock for one operation; `tooLong` is what the client is told
-  // if the operation runs past kTimeLimit.
-  void startOperation(const char* tooLong);
-  static int pastDeadline(void* library);
-  std::vector<Dictation> query(const char* sql, std::span<const Value> values);
-  std::vector<Dictation> query(const char* sql, std::initializer_list<Value> values) {
-    return query(sql, std::span<const Value>(values.begin(), values.size()));
-  }
-
   // Which indexes the library's schema offers; the faster statements are
   // chosen only where their index exists, since without it they would read
   // more than the plain ones.
@@ -134,25 +83,19 @@ class Library {
     bool createdAt = false;
     bool id = false;
   };
-  // Reads a text column by its byte length (so an embedded NUL does not cut
-  // it), decoding ill-formed UTF-8 leniently; NULL gives nothing.
-  static std::optional<std::string> columnText(sqlite3_stmt* statement, int column);
-  // The dictation at the statement's row, read by statements::Column.
-  static Dictation readDictation(sqlite3_stmt* row);
-
-  // The full-text table's tokenizer, made as the table declares it, when the
-  // fast search understands the declaration; looked up once.
-  const FtsTokenizer* searchTokenizer();
-  std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs);
-  IndexPages& indexPages();
-  SearchResult find(std::string_view text, int64_t limit, bool closest);
-
   // Looked up on first use and kept once the lookup succeeded; a lookup that
   // met a lock is tried again on the next use.
   Indexes indexes();
 
-  // Opens `path` read-only or immutable; false when SQLite cannot.
-  bool openWith(const std::string& path, bool immutable);
+  std::vector<Dictation> query(const char* sql, std::span<const sqlite::Value> values);
+  std::vector<Dictation> query(const char* sql, std::initializer_list<sqlite::Value> values) {
+    return query(sql, std::span<const sqlite::Value>(values.begin(), values.size()));
+  }
+  std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs);
+  SearchResult find(std::string_view text, int64_t limit, bool closest);
+
+  // Opens `path` read-only or immutable; SQLite's result code.
+  int openWith(const std::string& path, bool immutable);
   // The first read of a fresh connection, which is where SQLite finds out
   // whether it can use the write-ahead log; SQLite's extended result code.
   int firstRead();
@@ -160,19 +103,15 @@ class Library {
   // value can be longer.
   int64_t databaseBytes();
 
-  std::unique_ptr<sqlite3, SqliteCloser> db_;
+  sqlite::Connection connection_;
   bool immutable_ = false;
   std::optional<Indexes> indexes_;
-  SearchTuning tuning_;
-  // Destroyed before the connection it came from.
-  std::optional<std::optional<FtsTokenizer>> tokenizer_;
-  std::unique_ptr<IndexPages> indexPages_;
-  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
-  const char* tooLong_ = "";
+  // Destroyed before the connection it reads through.
+  Search search_;
 };
 
 // The error for a library that cannot be opened at all: "Could not open the
 // Parlino library at PATH."
-MCPError openFailure(const std::string& path);
+MCPError openFailure(const std::string& path, int sqliteCode = 0);
 
 }  // namespace parlino

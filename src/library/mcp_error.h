@@ -11,17 +11,25 @@ class MCPError : public std::runtime_error {
  public:
   enum class Kind { library, invalidParams };
 
-  static MCPError library(const std::string& message) { return {Kind::library, message}; }
+  // `sqliteCode` is SQLite's extended result code where SQLite failed, so
+  // that a caller tells a lock from a damaged file without reading the text.
+  static MCPError library(const std::string& message, int sqliteCode = 0) {
+    return {Kind::library, message, sqliteCode};
+  }
   static MCPError invalidParams(const std::string& message) {
-    return {Kind::invalidParams, message};
+    return {Kind::invalidParams, message, 0};
   }
 
   Kind kind() const noexcept { return kind_; }
+  // 0 when the failure was not SQLite's.
+  int sqliteCode() const noexcept { return sqliteCode_; }
 
  private:
-  MCPError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  MCPError(Kind kind, const std::string& message, int sqliteCode)
+      : std::runtime_error(message), kind_(kind), sqliteCode_(sqliteCode) {}
 
   Kind kind_;
+  int sqliteCode_;
 };
 
 }  // namespace parlino

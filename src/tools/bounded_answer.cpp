@@ -43,7 +43,7 @@ std::string BoundedAnswer::cutLine() const {
   line += note_.record;
   line += " is longer than an answer may be.";
   if (firstId_) {
-    line += " Read it in full with get_dictation and id ";
+    line += " Read it in full with " PARLINO_GET_DICTATION " and id ";
     line += *firstId_;
     line += '.';
   }

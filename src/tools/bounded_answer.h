@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/tool_names.h"
+
 namespace parlino {
 
 // The most a listing answer may hold, in bytes of UTF-8 text: about 10,000
@@ -24,20 +26,20 @@ struct LeftOutNote {
   std::string_view record;
 };
 
-inline constexpr LeftOutNote kSearchLeftOut{
-    "dictation", "dictations",
-    "Ask for fewer with a lower `limit` or narrower words, or read one in full with "
-    "get_dictation and its id.",
-    "dictation"};
-inline constexpr LeftOutNote kRecentLeftOut{
-    "dictation", "dictations",
-    "Ask for fewer with a lower `limit` or fewer `days`, or read one in full with get_dictation "
-    "and its id.",
-    "dictation"};
+inline constexpr LeftOutNote kSearchLeftOut{"dictation", "dictations",
+                                            "Ask for fewer with a lower `limit` or narrower words, "
+                                            "or read one in full with " PARLINO_GET_DICTATION
+                                            " and its id.",
+                                            "dictation"};
+inline constexpr LeftOutNote kRecentLeftOut{"dictation", "dictations",
+                                            "Ask for fewer with a lower `limit` or fewer `days`, "
+                                            "or read one in full with " PARLINO_GET_DICTATION
+                                            " and its id.",
+                                            "dictation"};
 inline constexpr LeftOutNote kDictionaryLeftOut{
     "entry", "entries",
     "The entries shown come first in alphabetical order; to see how the user writes a "
-    "particular word, look for it with search_dictations.",
+    "particular word, look for it with " PARLINO_SEARCH_DICTATIONS ".",
     "entry"};
 
 // Joins records into one answer of at most kAnswerBytes. When all of them fit,

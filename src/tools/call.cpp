@@ -1,99 +1,13 @@
 #include "tools/call.h"
 
-#include <chrono>
-
 #include <nlohmann/json.hpp>
 
-#include "text/canonical.h"
-#include "text/whitespace.h"
-#include "tools/arguments.h"
-#include "tools/bounded_answer.h"
-#include "tools/format.h"
-#include "tools/limits.h"
-#include "tools/search_answer.h"
+#include "tools/tool_table.h"
 
 namespace parlino {
 
-namespace {
-
-using nlohmann::json;
-
-constexpr double kSecondsPerDay = 86400.0;
-
-// The records as format renders them, within the answer bound less the
-// `heading` bytes that stand before them.
-std::string bounded(const std::vector<Dictation>& dictations, const LeftOutNote& note,
-                    size_t heading = 0) {
-  if (dictations.empty()) return format(dictations);
-  BoundedAnswer answer(kRecordSeparator, note, heading);
-  size_t offered = 0;
-  for (const auto& dictation : dictations) {
-    ++offered;
-    if (!answer.add(formatRecord(dictation), dictation.id)) break;
-  }
-  return std::move(answer).finish(static_cast<int64_t>(dictations.size() - offered));
-}
-
-double secondsSince1970Now() {
-  using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string searchDictations(const json& arguments, Library& library) {
-  const std::string query = trimmed(stringArgument(arguments, "query").value_or(""));
-  if (query.empty()) throw MCPError::invalidParams("`query` is required.");
-  const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  const SearchResult result = library.searchOrClosest(query, limit);
-  const std::string heading = searchHeading(result);
-  return heading + bounded(result.dictations, kSearchLeftOut, heading.size());
-}
-
-std::string recentDictations(const json& arguments, Library& library) {
-  std::optional<double> since;
-  // No bounds on days: 0 means "from now on", a negative count reaches into the future.
-  if (const auto days = wholeNumberArgument(arguments, "days")) {
-    since = secondsSince1970Now() - static_cast<double>(*days) * kSecondsPerDay;
-  }
-  const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  return bounded(library.recent(limit, since), kRecentLeftOut);
-}
-
-std::string getDictation(const json& arguments, Library& library) {
-  const auto id = stringArgument(arguments, "id");
-  if (!id || id->empty()) throw MCPError::invalidParams("`id` is required.");
-  const auto dictation = library.dictation(*id);
-  if (!dictation) return "No dictation with id " + *id + ".";
-  std::string text = format({*dictation});
-  if (dictation->rawText && !canonicallyEqual(*dictation->rawText, dictation->text)) {
-    text += "\n\nRaw transcript:\n";
-    text += *dictation->rawText;
-  }
-  return text;
-}
-
-std::string listDictionary(Library& library) {
-  BoundedAnswer answer("\n", kDictionaryLeftOut);
-  bool empty = true;
-  const int64_t notOffered = library.dictionary([&](const DictionaryEntry& entry) {
-    empty = false;
-    std::string line = entry.term;
-    if (entry.replacement) {
-      line += " \u2192 ";
-      line += *entry.replacement;
-    }
-    return answer.add(line, std::nullopt);
-  });
-  if (empty) return "The personal dictionary is empty.";
-  return std::move(answer).finish(notOffered);
-}
-
-}  // namespace
-
-std::string callTool(const std::string& name, const json& arguments, Library& library) {
-  if (name == "search_dictations") return searchDictations(arguments, library);
-  if (name == "recent_dictations") return recentDictations(arguments, library);
-  if (name == "get_dictation") return getDictation(arguments, library);
-  if (name == "list_dictionary") return listDictionary(library);
+std::string callTool(const std::string& name, const nlohmann::json& arguments, Library& library) {
+  if (const Tool* tool = findTool(name)) return tool->run(arguments, library);
   throw MCPError::invalidParams("Unknown tool " + name + ".");
 }
 

@@ -86,6 +86,10 @@ TEST(Check, LibrariesTheToolsCannotReadExitOneWithTheReasonAndTheFix) {
          "CREATE TABLE dictionary_terms (term TEXT, replacement TEXT);");
   fs::create_directories(dir.file("good"));
   buildLibrary(dir.file("good"));
+  fs::create_directories(dir.file("empty"));
+  std::fclose(std::fopen(dir.file("empty/library.sqlite").c_str(), "w"));
+  fs::create_directories(dir.file("fifo"));
+  ASSERT_EQ(mkfifo(dir.file("fifo/library.sqlite").c_str(), 0600), 0);
 
   const struct {
     const char* what;
@@ -116,7 +120,18 @@ TEST(Check, LibrariesTheToolsCannotReadExitOneWithTheReasonAndTheFix) {
        {"--data-dir", dir.file("nofts")},
        "",
        "NOT USABLE: search_dictations would fail with \"no such table: dictations_fts\". Fix: "
-       "the file is a database but not a complete Parlino library;"},
+       "the library has no full-text index (dictations_fts), which the Parlino app keeps in its "
+       "own library; give --data-dir"},
+      {"empty",
+       {"--data-dir", dir.file("empty")},
+       "there and readable (0 bytes)",
+       "NOT USABLE: " + dir.file("empty/library.sqlite") +
+           " is empty (0 bytes), so none of the four tools can read it"},
+      // A FIFO would block an open; the check must not open it at all.
+      {"a FIFO",
+       {"--data-dir", dir.file("fifo")},
+       "not a regular file (a FIFO, socket or device)",
+       "NOT USABLE: " + dir.file("fifo/library.sqlite") + " is not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,6 +183,21 @@ TEST(Check, UnreadableLibraryExitsOne) {
             "NOT USABLE: this user cannot read " + path +
                 ". Fix: run the server as the user who owns the library, or let this user read "
                 "the file and its folder.");
+
+  // A folder that may not be entered hides a file that is there.
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir.file("library").c_str(), 0), 0);
+  LiveServer closed(options);
+  report.clear();
+  while (const auto line = closed.readLine()) report += *line + "\n";
+  EXPECT_EQ(closed.wait().status, 1);
+  ASSERT_EQ(chmod(dir.file("library").c_str(), 0755), 0);
+  EXPECT_EQ(field(report, "File"), "cannot be looked at (Permission denied)");
+  EXPECT_EQ(field(report, "Verdict"),
+            "NOT USABLE: this user may not enter " + dir.file("library") +
+                " (or a folder above it), so the library in it cannot be read. Fix: run the "
+                "server as the user who owns the library, or let this user read and enter that "
+                "folder.");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "inputs.h"
+#include "front/inputs.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "front/usage.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,3 @@ TEST(Usage, ShowsTheDefaultLocationWhateverOverridesItThisTime) {
 }
 
 #endif
-
-TEST(Usage, OnlyTheExactOptionWordsAskForInformation) {
-  EXPECT_EQ(informationFor("--version", {}), "parlino-mcp 0.1.0\n");
-  EXPECT_EQ(informationFor("--help", {}), informationFor("-h", {}));
-  for (const std::string_view other : {"", "--data-dir", "--HELP", "-H", "--help ", "-v", "help"}) {
-    EXPECT_EQ(informationFor(other, {}), std::nullopt) << other;
-  }
-}

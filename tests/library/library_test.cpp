@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/sqlite/uri.h"
 #include "library/statements.h"
-#include "library/uri.h"
 #include "support/fixture.h"
 
 using namespace parlino;

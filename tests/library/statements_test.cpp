@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "library/fts_query.h"
 #include "library/library.h"
+#include "library/search/fts_query.h"
 #include "library/statements.h"
 #include "support/fixture.h"
 #include "support/original_statements.h"

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "library/search/fts_tokenizer.h"
+#include "library/search/index_pages.h"
+#include "library/search/search_terms.h"
+#include "library/search/search_tuning.h"
+#include "library/search/term_matcher.h"
+#include "library/sqlite/connection.h"
+
+namespace parlino {
+
+// Finds the rows the plain search statement finds, in its order, without
+// letting FTS5 merge the entries of every common word first. It reads the
+// newest rows to learn which words are rare; the rarest drive an FTS5 match
+// newest first and the others are checked on each row found, with the
+// index's own tokenizer; when every word is common the newest rows keep
+// driving. Beyond a work budget the plain statement takes over.
+class FastSearch {
+ public:
+  // `terms` outlive the search; at most 32 of them.
+  FastSearch(sqlite::Connection& connection, IndexPages& pages, const FtsTokenizer& tokenizer,
+             std::span<const SearchTerm> terms, SearchTuning tuning);
+
+  // The seq of the newest `limit` finished rows that hold every term of
+  // `subset` (bit i for terms[i]); terms without tokens are ignored.
+  std::vector<int64_t> search(uint32_t subset, int64_t limit);
+
+  // Whether the plain statement reads so little for `subset` that it is the
+  // fastest way.
+  bool cheap(uint32_t subset);
+
+  // The plain statement's rows for `subset`.
+  std::vector<int64_t> plain(uint32_t subset, int64_t limit);
+
+  // How many index pages the term's entries fill.
+  double pages(size_t term);
+
+  // Whether any row, finished or not, holds the term.
+  bool occurs(size_t term);
+
+  // Whether term `a` is more common than term `b`: in more of the newest
+  // rows, then with more index pages.
+  bool commoner(size_t a, size_t b);
+
+ private:
+  struct SampleRow {
+    int64_t seq;
+    bool done;
+    uint32_t mask;
+  };
+  void estimate();
+  void estimateDrivers();
+  bool extendSample();
+  bool holdsAll(const sqlite::Statement& row, uint32_t terms);
+
+  std::vector<int64_t> drive(uint32_t driven, uint32_t subset, int64_t below, int64_t limit,
+                             std::vector<int64_t> found);
+  std::vector<int64_t> scan(uint32_t subset, uint32_t rarest, int64_t below, int64_t limit,
+                            std::vector<int64_t> found);
+
+  sqlite::Connection& connection_;
+  IndexPages& indexPages_;
+  std::span<const SearchTerm> terms_;
+  TermMatcher matcher_;
+  SearchTuning tuning_;
+  uint32_t all_ = 0;  // the terms that have tokens
+
+  sqlite::Statement newest_;
+  bool sampledAll_ = false;  // the sample holds every row of the table
+  std::vector<SampleRow> sample_;
+
+  bool estimated_ = false;
+  bool unknown_ = false;  // some page count could not be read
+  std::vector<double> pages_;
+  // How each term drives an FTS5 match and what that costs.
+  std::vector<SearchTerm> driverForms_;
+  std::vector<double> driverPages_;
+
+  // The rows the last driving terms matched below the sample, newest first,
+  // each with every term it holds: the closest matches search one set of
+  // words after another, and most of them drive alike.
+  uint32_t candidatesDriven_ = 0;
+  int64_t candidatesBelow_ = 0;
+  std::vector<SampleRow> candidates_;
+  bool candidatesAll_ = false;  // every row the driving terms match
+};
+
+}  // namespace parlino

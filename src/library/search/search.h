@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/search/fts_tokenizer.h"
+#include "library/search/index_pages.h"
+#include "library/search/search_tuning.h"
+#include "library/sqlite/connection.h"
+
+namespace parlino {
+
+// What a search found: the seq of each row, newest first; or, for a table
+// whose declaration the fast path does not understand, the expression for
+// the plain statement, which then does all the work. When the
+// words together match nothing, the closest matches are the rows holding the
+// words in `kept`, found by leaving out those in `leftOut` (then never empty).
+struct SearchOutcome {
+  std::vector<int64_t> seqs;
+  std::optional<std::string> plainExpression;
+  std::vector<std::string> kept;
+  std::vector<std::string> leftOut;
+};
+
+// The search over one connection, with what it keeps between searches: the
+// full-text table's tokenizer and the layout of its index. Lives no longer
+// than the connection.
+class Search {
+ public:
+  Search(sqlite::Connection& connection, SearchTuning tuning)
+      : connection_(connection), tuning_(tuning) {}
+
+  // Every word of `text` must match as a prefix; with `closest`, a search
+  // whose words together match nothing gives the closest matches instead.
+  // Runs inside the caller's read transaction, which must also cover the
+  // reading of the rows.
+  SearchOutcome find(std::string_view text, int64_t limit, bool closest);
+
+  // The full-text table's tokenizer, made as the table declares it, when the
+  // fast search understands the declaration; looked up once it answered.
+  const FtsTokenizer* tokenizer();
+  IndexPages& indexPages();
+  SearchTuning tuning() const { return tuning_; }
+
+ private:
+  sqlite::Connection& connection_;
+  SearchTuning tuning_;
+  std::optional<std::optional<FtsTokenizer>> tokenizer_;
+  std::unique_ptr<IndexPages> indexPages_;
+};
+
+}  // namespace parlino

@@ -1,0 +1,82 @@
+#include "tools/tool_table.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/handlers.h"
+#include "tools/limits.h"
+#include "tools/tool_names.h"
+
+namespace parlino {
+
+namespace {
+
+using nlohmann::json;
+
+json limitSchema() {
+  return {{"type", "integer"}, {"minimum", 1}, {"maximum", kMaxLimit}, {"default", kDefaultLimit}};
+}
+
+json searchSchema() {
+  return {
+      {"type", "object"},
+      {"properties",
+       {{"query",
+         {{"type", "string"},
+          {"description", "Words to look for. Prefixes match: \"deploy\" finds \"deployment\"."}}},
+        {"limit", limitSchema()}}},
+      {"required", {"query"}}};
+}
+
+json recentSchema() {
+  return {{"type", "object"},
+          {"properties",
+           {{"limit", limitSchema()},
+            {"days",
+             {{"type", "integer"},
+              {"description", "Only dictations from the last N days."},
+              {"minimum", kMinDays},
+              {"maximum", kMaxDays}}}}}};
+}
+
+json getSchema() {
+  return {{"type", "object"}, {"properties", {{"id", {{"type", "string"}}}}}, {"required", {"id"}}};
+}
+
+json dictionarySchema() {
+  return {{"type", "object"}, {"properties", json::object()}};
+}
+
+// The search's probe looks for a word whose finding nothing is as good as
+// finding something: what counts is that the index answers.
+constexpr Tool kTools[] = {
+    {PARLINO_SEARCH_DICTATIONS, "Search dictations",
+     "Full-text search over everything the user dictated with Parlino (newest first). Use it to "
+     "find what they said about a topic, a person or a project.",
+     searchSchema, searchDictations, R"({"query": "parlino", "limit": 1})", true},
+    {PARLINO_RECENT_DICTATIONS, "Recent dictations",
+     "The user's latest dictations, newest first. Optionally only the last N days.", recentSchema,
+     recentDictations, R"({"limit": 1})"},
+    {PARLINO_GET_DICTATION, "Get a dictation",
+     "One dictation by id, with its cleaned text and the raw transcript.", getSchema, getDictation,
+     R"({"id": "CHECK"})"},
+    {PARLINO_LIST_DICTIONARY, "Personal dictionary",
+     "The user's custom words and replacements (names, brands, jargon), useful for spelling "
+     "things the way they do.",
+     dictionarySchema, listDictionary, "{}"},
+};
+
+}  // namespace
+
+std::span<const Tool> toolTable() {
+  return kTools;
+}
+
+const Tool* findTool(std::string_view name) {
+  const auto found = std::find_if(std::begin(kTools), std::end(kTools),
+                                  [&](const Tool& tool) { return tool.name == name; });
+  return found == std::end(kTools) ? nullptr : &*found;
+}
+
+}  // namespace parlino

@@ -1,0 +1,128 @@
+#include "front/options.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+#include "support/process.h"
+
+using namespace parlino;
+
+namespace {
+
+// Any running server answers this, so empty output shows that standard input
+// was left unread.
+const std::string kPing = request(1, "ping");
+const std::string kPong = R"({"id":1,"jsonrpc":"2.0","result":{}})"
+                          "\n";
+
+RunOptions withArguments(std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.environment["XDG_DATA_HOME"] = "/xdg";
+  options.environment["PARLINO_DATA_DIR"] = std::nullopt;
+  return options;
+}
+
+}  // namespace
+
+TEST(Options, ModesCountWhereverTheyStandAndTheFirstFolderWins) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Mode mode;
+    std::optional<std::string> dataDirectory;
+  };
+  const std::vector<Case> cases = {
+      {{}, Mode::serve, std::nullopt},
+      {{"--check"}, Mode::check, std::nullopt},
+      {{"--data-dir", "/d", "--check"}, Mode::check, "/d"},
+      {{"--check", "--data-dir", "/d"}, Mode::check, "/d"},
+      {{"x", "--help"}, Mode::help, std::nullopt},
+      {{"--check", "-h"}, Mode::help, std::nullopt},
+      {{"--version", "--help"}, Mode::version, std::nullopt},
+      {{"-h", "--version"}, Mode::help, std::nullopt},
+      {{"--verison", "--data-dir", "/d"}, Mode::serve, "/d"},
+      {{"--data-dir", "--help"}, Mode::serve, "--help"},
+      {{"--data-dir", "--check", "--version"}, Mode::version, "--check"},
+      {{"--data-dir", "/a", "--data-dir", "/b"}, Mode::serve, "/a"},
+      {{"--data-dir"}, Mode::serve, std::nullopt},
+      {{"--HELP", "-H", "--help ", "-v", "help", "--help=yes", "--check=1", ""},
+       Mode::serve,
+       std::nullopt},
+  };
+  for (const auto& [arguments, mode, dataDirectory] : cases) {
+    std::string shown;
+    for (const auto& argument : arguments) shown += "[" + argument + "]";
+    const Options options = readOptions(arguments);
+    EXPECT_EQ(options.mode, mode) << shown;
+    EXPECT_EQ(options.dataDirectory, dataDirectory) << shown;
+  }
+}
+
+TEST(CommandLine, VersionPrintsOnlyTheVersion) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--data-dir", "/x", "--version"}, {"--version", "--help"}}) {
+    SCOPED_TRACE(arguments.size());
+    const ServerRun run = runServer(kPing, withArguments(arguments));
+    EXPECT_EQ(run.out, "parlino-mcp 0.1.0\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+}
+
+TEST(CommandLine, HelpPrintsUsageWithTheDefaultLocation) {
+  const ServerRun help = runServer(kPing, withArguments({"--help"}));
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: parlino-mcp [--data-dir DIR]\n")) << help.out;
+  EXPECT_TRUE(help.out.ends_with("\n"));
+  for (const std::string piece :
+       {"--data-dir DIR", "PARLINO_DATA_DIR", "Model Context Protocol (MCP)",
+        "standard input and output", "started by an MCP client",
+        "\n  /xdg/ParlinoNative/library.sqlite\n"}) {
+    EXPECT_NE(help.out.find(piece), std::string::npos) << piece;
+  }
+  EXPECT_EQ(help.out.find(R"("jsonrpc")"), std::string::npos) << "the ping was answered";
+
+  // -h is the same request, wherever it stands, and other arguments change
+  // nothing, not even the default shown.
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"-h"}, {"--data-dir", "/x", "--help"}, {"-h", "--version"}, {"x", "--help"}}) {
+    RunOptions options = withArguments(arguments);
+    options.environment["PARLINO_DATA_DIR"] = "/env";
+    const ServerRun run = runServer(kPing, options);
+    EXPECT_EQ(run.out, help.out) << arguments.front();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+}
+
+TEST(CommandLine, AnythingElseStartsTheServer) {
+  TempDir dir;
+  const std::string defaultLibrary = "/xdg/ParlinoNative/library.sqlite";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string library;
+  };
+  const std::vector<Case> cases = {
+      {{}, defaultLibrary},
+      {{"--data-dir", "/x", "--verison"}, "/x/library.sqlite"},
+      {{"--data-dir", "--help"}, dir.path() + "/--help/library.sqlite"},
+      {{"--data-dir", "-h", "--verbose"}, dir.path() + "/-h/library.sqlite"},
+      {{"x", "--helpp"}, defaultLibrary},
+      {{"--Help"}, defaultLibrary},
+      {{"-help"}, defaultLibrary},
+      {{"--help=yes"}, defaultLibrary},
+      {{"-V"}, defaultLibrary},
+      {{"--versions"}, defaultLibrary},
+      {{""}, defaultLibrary},
+  };
+  for (const auto& [arguments, library] : cases) {
+    SCOPED_TRACE(library + " from " + (arguments.empty() ? "no arguments" : arguments.front()));
+    RunOptions options = withArguments(arguments);
+    options.workingDirectory = dir.path();
+    const ServerRun run = runServer(kPing, options);
+    EXPECT_EQ(run.out, kPong);
+    EXPECT_EQ(run.err, "parlino-mcp: ready (library: " + library + ")\n");
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+}

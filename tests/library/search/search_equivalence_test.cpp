@@ -1,0 +1,260 @@
+// The fast search against the plain statement: generated libraries and
+// thousands of generated queries, both paths, the same ids in the same
+// order. Small work budgets make a small library take every path the fast
+// search has (sample, driving words, newest rows, fallback).
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "library/library.h"
+#include "library/search/fts_query.h"
+#include "library/search/fts_tokenizer.h"
+#include "library/search/search_statements.h"
+#include "library/search/search_terms.h"
+#include "support/fixture.h"
+#include "support/search_paths.h"
+
+using namespace parlino;
+
+namespace {
+
+// Words for dictations and queries alike: common and rare words, one-letter
+// words, case variants, accents precomposed and combining, other scripts,
+// digits and fractions, joiners, ligatures, words FTS5 would read as syntax.
+const std::vector<std::string> kWords = {
+    "the",        "to",         "a",          "I",         "and",      "of",      "in",
+    "for",        "it",         "we",         "need",      "meeting",  "Meeting", "MEETING",
+    "client",     "update",     "project",    "say",       "said",     "plan",    "next",
+    "week",       "drotor",     "belbel",     "belbelcla", "café",     "cafe",    "CAFÉ",
+    "cafe\u0301", "Zürich",     "zurich",     "über",      "uber",     "Straße",  "strasse",
+    "déjà",       "naïve",      "Łódź",       "lodz",      "İstanbul", "ǅ",       "ﬁle",
+    "Москва",     "москва",     "東京",       "会議",      "日本語",   "Q3",      "2024",
+    "1st",        "½",          "x",          "j",         "k",        "e",       "n",
+    "o'clock",    "e-mail",     "snake_case", "a\u200db",  "a\u200d",  "\u24d0",  "NEAR",
+    "AND",        "OR",         "NOT",        "kalo",      "renmi",    "zu",      "el",
+    "ka",         "deployment", "Deploy",     "release"};
+
+// Pieces only a query holds: stray marks and syntax around words.
+const std::vector<std::string> kQueryOnly = {
+    "\u0301", "\"", "*",      "(",      ")",      ":",
+    "^",      "-",  "\u200d", "\u200c", "\u2060", "a\u200da\u200da\u200da"};
+
+// Word i with probability falling steeply with i, so a few words are in
+// most rows and most words in few.
+const std::string& skewedWord(std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double u = unit(random);
+  return kWords[static_cast<size_t>(u * u * u * static_cast<double>(kWords.size()))];
+}
+
+std::string sqlQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
+}
+
+std::string dictationText(std::mt19937& random) {
+  std::string text;
+  const int words = 1 + static_cast<int>(random() % 25);
+  for (int w = 0; w < words; ++w) {
+    if (w > 0) text += random() % 9 == 0 ? ", " : " ";
+    text += skewedWord(random);
+  }
+  return text;
+}
+
+// A library of `rows` dictations; about one in ten not finished, some
+// without final text, some whose raw text says something else.
+std::string generatedLibrary(const TempDir& dir, int rows, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string sql = "BEGIN;";
+  for (int i = 0; i < rows; ++i) {
+    const std::string text = dictationText(random);
+    const unsigned kind = random() % 10;
+    const std::string finalText = kind == 0 ? "NULL" : kind == 1 ? "''" : sqlQuoted(text);
+    const std::string rawText = kind < 3 ? sqlQuoted(dictationText(random)) : sqlQuoted(text);
+    const char* status = random() % 10 == 0 ? "'recording'" : "'done'";
+    sql += "INSERT INTO dictations (id, created_at, final_text, raw_text, status) VALUES ('id" +
+           std::to_string(i) + "', " + std::to_string(1700000000 + i) + ", " + finalText + ", " +
+           rawText + ", " + status + ");";
+  }
+  sql += "COMMIT;";
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, sql);
+  return path;
+}
+
+std::string generatedQuery(std::mt19937& random) {
+  std::string query;
+  const int words = 1 + static_cast<int>(random() % 14);
+  for (int w = 0; w < words; ++w) {
+    if (w > 0) {
+      const unsigned joint = random() % 8;
+      query += joint == 0 ? "\u200d" : joint == 1 ? "-" : " ";
+    }
+    std::string word = random() % 10 == 0  ? kQueryOnly[random() % kQueryOnly.size()]
+                       : random() % 3 == 0 ? kWords[random() % kWords.size()]
+                                           : skewedWord(random);
+    // Cut to a prefix now and then, sometimes inside a character.
+    if (random() % 5 == 0 && word.size() > 2) word.resize(1 + random() % (word.size() - 1));
+    query += word;
+  }
+  return query;
+}
+
+// The plain statement on ftsQuery's expression, as every search ran before
+// tokens were counted.
+std::vector<int64_t> searchAsBefore(sqlite3* db, const std::string& text, int64_t limit) {
+  const std::string expression = ftsQuery(text);
+  std::vector<int64_t> seqs;
+  if (expression.empty()) return seqs;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, statements::searchSeqs, -1, &statement, nullptr), SQLITE_OK);
+  sqlite3_bind_text(statement, 1, expression.data(), static_cast<int>(expression.size()),
+                    SQLITE_TRANSIENT);
+  sqlite3_bind_int64(statement, 2, limit);
+  while (sqlite3_step(statement) == SQLITE_ROW) seqs.push_back(sqlite3_column_int64(statement, 0));
+  sqlite3_finalize(statement);
+  return seqs;
+}
+
+// Under AddressSanitizer every search costs several times as much; a quarter
+// of the queries keeps the sanitized suite quick, and the release suite runs
+// them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kQueryShare = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kQueryShare = 4;
+#else
+constexpr int kQueryShare = 1;
+#endif
+#else
+constexpr int kQueryShare = 1;
+#endif
+
+struct Case {
+  const char* name;
+  int rows;
+  int queries;
+  SearchTuning tuning;
+};
+
+class SearchEquivalence : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SearchEquivalence, FastPathGivesThePlainStatementsRows) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = generatedLibrary(dir, c.rows, 7);
+  Library library(path, c.tuning);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  const FtsTokenizer* tokenizer = library.searcher().tokenizer();
+  ASSERT_NE(tokenizer, nullptr);
+
+  std::mt19937 random(11);
+  int compared = 0;
+  int nonEmpty = 0;
+  const int queries = c.queries / kQueryShare;
+  for (int i = 0; i < queries; ++i) {
+    const std::string query = generatedQuery(random);
+    const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+    const auto fast = searchSeqs(library, query, limit, SearchPath::kChosen);
+    const auto plain = searchSeqs(library, query, limit, SearchPath::kPlain);
+    ASSERT_EQ(fast, plain) << "query [" << query << "] limit " << limit;
+    nonEmpty += fast.empty() ? 0 : 1;
+    // Under twelve tokens nothing is cut, so the rows are those of the
+    // statement as it always ran.
+    int tokens = 0;
+    for (const auto& term : searchTerms(query, *tokenizer)) {
+      tokens += std::max<int>(1, static_cast<int>(term.tokens.size()));
+    }
+    if (tokens < kMaxSearchTokens) {
+      ASSERT_EQ(fast, searchAsBefore(db, query, limit)) << "query [" << query << "]";
+      ++compared;
+    }
+  }
+  sqlite3_close(db);
+  // The generator must give both kinds, or the comparison proves little.
+  EXPECT_GT(nonEmpty, queries / 5);
+  EXPECT_GT(compared, queries / 3);
+}
+
+// Sample rows, index pages below which the plain statement runs (-1: never),
+// candidates, rows scanned past the sample.
+// The closest matches search one set of words after another on the rows
+// the first search read; whatever set they settle on, their rows are the
+// plain statement's rows for the words kept.
+TEST_P(SearchEquivalence, ClosestMatchesAreThePlainRowsOfTheWordsKept) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = generatedLibrary(dir, c.rows, 7);
+  Library library(path, c.tuning);
+
+  std::mt19937 random(13);
+  int closest = 0;
+  const int queries = c.queries / kQueryShare / 2;
+  for (int i = 0; i < queries; ++i) {
+    const std::string query = generatedQuery(random);
+    const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+    const SearchResult result = library.searchOrClosest(query, limit);
+    if (result.leftOut.empty()) continue;
+    ++closest;
+    std::string kept;
+    for (const std::string& word : result.kept) kept += word + " ";
+    std::vector<std::string> expected;
+    for (const int64_t seq : searchSeqs(library, kept, limit, SearchPath::kPlain)) {
+      expected.push_back("id" + std::to_string(seq - 1));
+    }
+    std::vector<std::string> ids;
+    for (const Dictation& dictation : result.dictations) ids.push_back(dictation.id);
+    ASSERT_EQ(ids, expected) << "query [" << query << "] limit " << limit;
+  }
+  EXPECT_GT(closest, queries / 20);
+}
+
+// The page estimate reads FTS5's own %_idx table. A temporary view of that
+// name hides it from the estimate's statements (FTS5 names its tables with
+// their schema), so every search meets a failed read there and must still
+// answer, with the plain statement's rows.
+TEST(SearchEquivalenceWithoutTheIndexLayout, AFailedEstimateRunsThePlainStatement) {
+  TempDir dir;
+  const std::string path = generatedLibrary(dir, 600, 7);
+  Library library(path, SearchTuning{16, 4, 30, 50});
+  ASSERT_EQ(
+      library.connection().execute("CREATE TEMP VIEW dictations_fts_idx AS SELECT 1 AS unreadable"),
+      SQLITE_OK);
+  std::mt19937 random(17);
+  int nonEmpty = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string query = generatedQuery(random);
+    const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+    std::vector<int64_t> fast;
+    ASSERT_NO_THROW(fast = searchSeqs(library, query, limit, SearchPath::kChosen)) << query;
+    ASSERT_EQ(fast, searchSeqs(library, query, limit, SearchPath::kPlain)) << query;
+    ASSERT_NO_THROW(library.searchOrClosest(query, limit)) << query;
+    nonEmpty += fast.empty() ? 0 : 1;
+  }
+  EXPECT_GT(nonEmpty, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tunings, SearchEquivalence,
+    ::testing::Values(Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10}},
+                      Case{"SmallBudgets", 1500, 1500, {16, -1, 30, 50}},
+                      Case{"LargeSample", 1500, 1000, {64, -1, 400, 300}},
+                      Case{"WholeLibraryInSample", 300, 1000, {512, -1, 20000, 10000}},
+                      Case{"Defaults", 1500, 500, {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
