@@ -1,13 +1,10 @@
 #include "library/search/fts_query.h"
 
-#include "text/clusters.h"
-#include "text/utf8.h"
+#include "library/search/search_words.h"
 
 namespace parlino {
 
 namespace {
-
-constexpr int kMaxTerms = 12;
 
 void appendTerm(std::string& expression, std::string_view token) {
   if (!expression.empty()) expression += ' ';
@@ -22,27 +19,16 @@ void appendTerm(std::string& expression, std::string_view token) {
 
 }  // namespace
 
-std::string ftsQuery(std::string_view rawText) {
-  const std::string text = sanitizeUtf8(rawText);
-  const std::string_view view = text;
+std::string ftsQuery(std::string_view text) {
   std::string expression;
   int terms = 0;
-  size_t tokenStart = std::string_view::npos;
-  forEachCluster(view, [&](std::string_view cluster, size_t offset) {
-    if (isWordCluster(cluster)) {
-      if (tokenStart == std::string_view::npos) tokenStart = offset;
-      return true;
-    }
-    if (tokenStart != std::string_view::npos) {
-      appendTerm(expression, view.substr(tokenStart, offset - tokenStart));
-      tokenStart = std::string_view::npos;
-      if (++terms == kMaxTerms) return false;
-    }
-    return true;
+  forEachSearchWord(text, [&](std::string_view word, bool runsToCut) {
+    // Without the tokenizer nothing tells which part of a word cut short
+    // would stay the same.
+    if (runsToCut) return false;
+    appendTerm(expression, word);
+    return ++terms < kMaxSearchTokens;
   });
-  if (tokenStart != std::string_view::npos && terms < kMaxTerms) {
-    appendTerm(expression, view.substr(tokenStart));
-  }
   return expression;
 }
 

@@ -1,7 +1,6 @@
 #include "library/search/search_terms.h"
 
-#include "text/clusters.h"
-#include "text/utf8.h"
+#include "library/search/search_words.h"
 
 namespace parlino {
 
@@ -29,13 +28,10 @@ class TokenCollector final : public FtsTokenizer::Sink {
 
 }  // namespace
 
-std::vector<SearchTerm> searchTerms(std::string_view rawText, const FtsTokenizer& tokenizer) {
-  if (rawText.size() > kMaxSearchBytes) rawText = rawText.substr(0, kMaxSearchBytes);
-  const std::string text = sanitizeUtf8(rawText);
-  const std::string_view view = text;
+std::vector<SearchTerm> searchTerms(std::string_view text, const FtsTokenizer& tokenizer) {
   std::vector<SearchTerm> terms;
   int used = 0;
-  const auto takeWord = [&](std::string_view word) {
+  forEachSearchWord(text, [&](std::string_view word, bool runsToCut) {
     SearchTerm& term = terms.emplace_back();
     // No word holds a double quote (it separates words), but one must never
     // end the quoted term early, so any that slipped through goes.
@@ -47,23 +43,22 @@ std::vector<SearchTerm> searchTerms(std::string_view rawText, const FtsTokenizer
     // What follows the last kept token would only be thrown away by the
     // tokenizer again; cutting it keeps the term's text to what counts.
     if (collector.cut()) term.text.resize(term.ends.back());
+    // A word cut short by the byte limit keeps the tokens the cut cannot
+    // have changed: all but one that reaches the cut, which might go on.
+    if (runsToCut && !collector.cut()) {
+      if (!term.ends.empty() && term.ends.back() >= term.text.size()) {
+        term.tokens.pop_back();
+        term.ends.pop_back();
+      }
+      if (term.tokens.empty()) {
+        terms.pop_back();
+        return false;
+      }
+      term.text.resize(term.ends.back());
+    }
     used += std::max<int>(1, static_cast<int>(term.tokens.size()));
     return used < kMaxSearchTokens;
-  };
-  size_t wordStart = std::string_view::npos;
-  bool more = true;
-  forEachCluster(view, [&](std::string_view cluster, size_t offset) {
-    if (isWordCluster(cluster)) {
-      if (wordStart == std::string_view::npos) wordStart = offset;
-      return true;
-    }
-    if (wordStart != std::string_view::npos) {
-      more = takeWord(view.substr(wordStart, offset - wordStart));
-      wordStart = std::string_view::npos;
-    }
-    return more;
   });
-  if (more && wordStart != std::string_view::npos) takeWord(view.substr(wordStart));
   return terms;
 }
 

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "library/search/fts_tokenizer.h"
+#include "library/search/search_words.h"
 
 namespace parlino {
 
-// One word of a search, cut where ftsQuery cuts words, with the tokens the
+// One word of a search (forEachSearchWord), with the tokens the
 // table's tokenizer makes of it for a prefix query.
 struct SearchTerm {
   std::string text;  // as typed; cut after its last kept token
@@ -17,14 +18,6 @@ struct SearchTerm {
   std::vector<size_t> ends;  // where each token ends in text
   bool exact = false;        // the last token must match whole, not as a prefix
 };
-
-// A search reads at most this many tokens.
-inline constexpr int kMaxSearchTokens = 12;
-// Text past this many bytes of a search is never read: more than twelve
-// tokens of the longest size FTS5 keeps (a word holds one, so nothing of a
-// short query is lost) would take hundreds of kilobytes; a prompt that long
-// is no search.
-inline constexpr size_t kMaxSearchBytes = 64 * 1024;
 
 // The words of `text` in order, until they hold kMaxSearchTokens tokens; a
 // word that the tokenizer cuts into no token still counts as one, as each

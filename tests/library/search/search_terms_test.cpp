@@ -71,4 +71,17 @@ TEST_F(SearchTerms, TextPastItsFirstKilobytesIsNeverRead) {
   EXPECT_TRUE(blanks.empty());
 }
 
+TEST_F(SearchTerms, TheByteLimitNeverChangesAToken) {
+  // e and a combining acute fold to one byte of three: a word of them cut at
+  // the limit would be a shorter token, found in other dictations.
+  const std::string accents = repeated("e\u0301", 25000);
+  EXPECT_EQ(expression("plan " + accents), quoted("plan"));
+  // The tokens before the one that reaches the limit stay.
+  const std::string joined = "budget\u200d" + repeated("e\u0301", 25000);
+  EXPECT_EQ(expression(joined), quoted("budget"));
+  // A word that ends before the limit is read whole.
+  const std::string padded = std::string(kMaxSearchBytes - 7, ' ') + "budget x";
+  EXPECT_EQ(expression(padded), quoted("budget"));
+}
+
 }  // namespace
