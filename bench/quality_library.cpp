@@ -15,7 +15,8 @@
 // that does is drawn again), so each question has one right answer, while
 // the planted dictations still sit under many newer ones on the same subjects.
 // Each planted dictation also has a few related ones in the questions file
-// (other notes on its subject), placed at random times.
+// (other notes on its subject), placed at random times, and the more often
+// the larger the library (see relatedCopies).
 // About 2% are unfinished. Each finished one has a raw transcript that
 // differs from its final text (lower case, fillers, no punctuation, the odd
 // misheard word). The same COUNT and SEED give the same library, as long as
@@ -55,6 +56,12 @@ constexpr double kProseShare = 0.33;
 constexpr double kRamblingShare = 0.12;  // a note and then prose; the rest are notes
 constexpr double kFailedShare = 0.014;
 constexpr double kTranscribingShare = 0.006;
+// The size of library in which each related note of the questions file goes
+// in once; see relatedCopies.
+constexpr double kRelatedLibrary = 20000;
+// The share of a related note's further copies that go on with another note,
+// so that they are not all the same text.
+constexpr double kRelatedNoteShare = 0.5;
 
 // Where the dictations were made; the shares follow the order, the rest have
 // no app.
@@ -179,6 +186,16 @@ class Background {
  public:
   Background(const Prose& prose, DistinctWords& distinct) : prose_(prose), distinct_(distinct) {}
 
+  // A note that can follow `text` without the two holding the distinct
+  // words of a planted dictation.
+  std::string noteAfter(const std::string& text, Random& random) {
+    while (true) {
+      std::string added = text + ' ' + note(random);
+      if (distinct_.heldBy(added).empty()) return added;
+      ++redrawn_;
+    }
+  }
+
   // A text holding the distinct words of no planted dictation.
   std::string text(Random& random) {
     while (true) {
@@ -234,24 +251,35 @@ Row plantedRow(const PlantedDictation& planted, size_t index, Random& random) {
   return row;
 }
 
-Row relatedRow(const std::string& text, double createdAt, Random& random) {
+Row relatedRow(std::string text, double createdAt, Random& random) {
   Row row;
   row.id = uuid(random);
   row.createdAt = createdAt;
-  row.finalText = text;
   row.rawText = rawTranscript(text, random);
   row.app = appName(random);
   row.duration = std::round(wordCount(text) * 0.45 * 10) / 10;
+  row.finalText = std::move(text);
   return row;
+}
+
+// How many times each related note goes in: once per kRelatedLibrary
+// dictations, and at least once. A subject keeps its share of a larger
+// library, as it would for a person who dictates more; otherwise the words
+// of a planted dictation would grow rarer with size, and easier to find.
+int64_t relatedCopies(int64_t count) {
+  return std::max<int64_t>(1, std::llround(static_cast<double>(count) / kRelatedLibrary));
 }
 
 void generate(const std::string& path, int64_t count, uint64_t seed) {
   const std::vector<PlantedDictation> planted = loadQualitySet(PARLINO_QUALITY_QUESTIONS);
   const Prose prose(kFortunesDirectory);
   checkNoteTemplates();
-  size_t plantedCount = 0;
-  for (const auto& dictation : planted) plantedCount += 1 + dictation.related.size();
-  if (count < static_cast<int64_t>(plantedCount)) {
+  const int64_t copies = relatedCopies(count);
+  int64_t plantedCount = 0;
+  for (const auto& dictation : planted) {
+    plantedCount += 1 + copies * static_cast<int64_t>(dictation.related.size());
+  }
+  if (count < plantedCount) {
     throw std::runtime_error("COUNT must be at least the " + std::to_string(plantedCount) +
                              " planted dictations and their related ones");
   }
@@ -283,7 +311,13 @@ void generate(const std::string& path, int64_t count, uint64_t seed) {
   for (size_t i = 0; i < planted.size(); ++i) {
     plantedRows.push_back(plantedRow(planted[i], i, random));
     for (const auto& text : planted[i].related) {
-      plantedRows.push_back(relatedRow(text, kEnd - kSpan + random.unit() * kSpan, random));
+      for (int64_t copy = 0; copy < copies; ++copy) {
+        std::string written = copy > 0 && random.chance(kRelatedNoteShare)
+                                  ? background.noteAfter(text, random)
+                                  : text;
+        plantedRows.push_back(
+            relatedRow(std::move(written), kEnd - kSpan + random.unit() * kSpan, random));
+      }
     }
   }
   std::sort(plantedRows.begin(), plantedRows.end(),
@@ -322,9 +356,10 @@ void generate(const std::string& path, int64_t count, uint64_t seed) {
   }
   exec(db.get(), "COMMIT");
   exec(db.get(), "PRAGMA journal_mode = WAL");
-  std::fprintf(
-      stderr, "  %zu planted with %zu related, %zu passages of prose, %ld texts drawn again\n",
-      planted.size(), plantedCount - planted.size(), prose.passages(), background.redrawn());
+  std::fprintf(stderr,
+               "  %zu planted with %zu related, %zu passages of prose, %ld texts drawn again\n",
+               planted.size(), static_cast<size_t>(plantedCount) - planted.size(), prose.passages(),
+               background.redrawn());
 }
 
 }  // namespace
