@@ -34,7 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -237,40 +237,50 @@ void printRecallRow(const std::string& label, const std::vector<const Outcome*>&
               percent(first, outcomes.size()).c_str(), percent(top, outcomes.size()).c_str());
 }
 
-// How many dictations the library holds, and which planted ones it lacks or
-// holds unfinished: a library made from another questions file measures
-// nothing.
-void checkLibrary(const std::string& dataDirectory, const std::vector<PlantedDictation>& planted,
-                  long long& dictations) {
-  const std::string path = dataDirectory + "/library.sqlite";
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    throw std::runtime_error("cannot open " + path);
-  }
-  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owned(db, &sqlite3_close);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM dictations", -1, &statement, nullptr) !=
-      SQLITE_OK) {
-    throw std::runtime_error(path + ": " + sqlite3_errmsg(db));
-  }
-  sqlite3_step(statement);
-  dictations = sqlite3_column_int64(statement, 0);
-  sqlite3_finalize(statement);
+struct SqliteCloser {
+  void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-  sqlite3_prepare_v2(db, "SELECT 1 FROM dictations WHERE id = ? AND status = 'done'", -1,
-                     &statement, nullptr);
+StatementHandle prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    throw std::runtime_error(sqlite3_errmsg(db));
+  }
+  return StatementHandle(statement);
+}
+
+// The number of dictations in the library, once it is known to hold every
+// planted dictation, finished: a library made from another questions file
+// would measure nothing.
+long long checkedDictationCount(const std::string& dataDirectory,
+                                const std::vector<PlantedDictation>& planted) {
+  const std::string path = dataDirectory + "/library.sqlite";
+  sqlite3* opened = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+  const std::unique_ptr<sqlite3, SqliteCloser> db(opened);
+  if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+
+  const StatementHandle count = prepare(db.get(), "SELECT count(*) FROM dictations");
+  if (sqlite3_step(count.get()) != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db.get()));
+  const long long dictations = sqlite3_column_int64(count.get(), 0);
+
+  const StatementHandle find =
+      prepare(db.get(), "SELECT 1 FROM dictations WHERE id = ? AND status = 'done'");
   for (const auto& dictation : planted) {
-    sqlite3_bind_text(statement, 1, dictation.id.c_str(), -1, SQLITE_STATIC);
-    const bool found = sqlite3_step(statement) == SQLITE_ROW;
-    sqlite3_reset(statement);
+    sqlite3_bind_text(find.get(), 1, dictation.id.c_str(), -1, SQLITE_STATIC);
+    const bool found = sqlite3_step(find.get()) == SQLITE_ROW;
+    sqlite3_reset(find.get());
     if (!found) {
-      sqlite3_finalize(statement);
       throw std::runtime_error(path + " does not hold the planted dictation " + dictation.id +
                                ": make it again with quality_library");
     }
   }
-  sqlite3_finalize(statement);
+  return dictations;
 }
 
 json searchCall(int id, const std::string& query) {
@@ -284,8 +294,7 @@ json searchCall(int id, const std::string& query) {
 void run(const Options& options) {
   std::vector<PlantedDictation> planted = loadQualitySet(options.questions);
   if (options.quick) planted.resize(std::min<size_t>(planted.size(), 3));
-  long long dictations = 0;
-  checkLibrary(options.dataDirectory, planted, dictations);
+  const long long dictations = checkedDictationCount(options.dataDirectory, planted);
   const int runs = options.quick ? 1 : options.runs;
 
   Server server(options.server, options.dataDirectory);
