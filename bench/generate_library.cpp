@@ -24,30 +24,12 @@
 #include <string_view>
 #include <vector>
 
+#include "random.h"
 #include "vocabulary.h"
 
 namespace {
 
-// splitmix64: tiny, fast and identical on every platform, unlike the
-// standard distributions.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
-  int between(int low, int high) {                                         // inclusive
-    return low + static_cast<int>(next() % static_cast<uint64_t>(high - low + 1));
-  }
-  bool chance(double p) { return unit() < p; }
-
- private:
-  uint64_t state_;
-};
+using parlino::Random;
 
 // Word of rank r (0 first) drawn with weight 1 / (r + 2.7): Zipf-Mandelbrot.
 class Zipf {
