@@ -20,6 +20,10 @@ file(CONFIGURE OUTPUT ${generated}/copyright
 install(TARGETS parlino-mcp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${generated}/parlino-mcp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${generated}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README is the manual for registering the server with each client, and
+# the verdicts of --check send people to its troubleshooting table. Kept
+# uncompressed, so that the path the manual page gives opens as it stands.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME parlino-mcp)

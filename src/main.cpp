@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "front/check.h"
+#include "front/client_config.h"
 #include "front/inputs.h"
 #include "front/location.h"
 #include "front/options.h"
@@ -42,6 +43,23 @@ int main(int argc, char** argv) {
       return answer(usage(inputs), true);
     case Mode::version:
       return answer(versionLine(), true);
+    case Mode::printConfig: {
+      // The folder the server would read, so that the entry names it even
+      // when it is the default one: a client's environment may differ.
+      const std::string path = libraryPath(inputs);
+      const std::string folder = path.substr(0, path.rfind('/'));
+      const std::string binary = inputs.executable.value_or(
+          inputs.arguments.empty() ? std::string("parlino-mcp") : inputs.arguments.front());
+      const auto text = clientConfig(options.client, binary, folder);
+      if (!text) {
+        std::string names;
+        for (const auto name : configurableClients())
+          names += (names.empty() ? "" : ", ") + std::string(name);
+        log("--print-config takes the name of a client: " + names + ".");
+        return 2;
+      }
+      return answer(*text, true);
+    }
     case Mode::check: {
       const CheckOutcome outcome = checkLibrary(inputs);
       return answer(outcome.report, outcome.usable);
@@ -65,6 +83,12 @@ int main(int argc, char** argv) {
   LibraryHandle library(libraryPath(inputs));
   Server server(catalogue(), library);
   log("ready (library: " + library.path() + ")");
+  // A person who started the server at a terminal would otherwise see it
+  // wait without a word.
+  if (inputs.interactive) {
+    log("waiting for an MCP client on standard input; this program is started by one (see "
+        "parlino-mcp --help, and --check to test the library). Press Ctrl-D to end.");
+  }
 
   LineReader input(STDIN_FILENO);
   while (true) {

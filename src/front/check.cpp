@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "front/location.h"
 #include "library/diagnosis.h"
 #include "library/library_handle.h"
 #include "library/sqlite/result_code.h"

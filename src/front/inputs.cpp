@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "front/executable_path.h"
+
 namespace parlino {
 
 namespace {
@@ -43,6 +45,8 @@ Inputs readInputs(int argc, const char* const* argv) {
   inputs.home = variable("HOME");
   if (!inputs.home || !inputs.home->starts_with('/')) inputs.home = passwordHome();
   inputs.workingDirectory = workingDirectory();
+  inputs.executable = executablePath();
+  inputs.interactive = isatty(STDIN_FILENO) == 1;
   return inputs;
 }
 

@@ -1,8 +1,24 @@
 #pragma once
 
-#include "front/location.h"
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace parlino {
+
+// Everything the outside world tells the program, read once at start-up, so
+// that the rules that use it can be tried with any inputs.
+struct Inputs {
+  std::vector<std::string> arguments;          // the program's own path first
+  std::optional<std::string> dataDirVariable;  // PARLINO_DATA_DIR
+  std::optional<std::string> xdgDataHome;      // XDG_DATA_HOME (Linux)
+  std::optional<std::string> home;             // HOME, else the password database
+  std::string workingDirectory;
+  // The running program's absolute path, as the system knows it.
+  std::optional<std::string> executable{};
+  // Whether standard input is a terminal: a person, not a client.
+  bool interactive = false;
+};
 
 // The command line, the environment and the working directory, read once at
 // start-up; nothing deeper reads the process's own arguments or environment.

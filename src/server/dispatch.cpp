@@ -53,7 +53,7 @@ void handle(const json& message, Server& server) {
 
   // Each request says which era it belongs to; nothing carries over from one
   // request to the next, so both eras can be served side by side.
-  if (claimsPerRequestEra(params)) {
+  if (claimsPerRequestEra(method, params)) {
     handlePerRequest(id, method, params, server);
   } else if (method == "initialize") {
     reply(id, handshake(params));

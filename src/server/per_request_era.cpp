@@ -1,5 +1,7 @@
 #include "server/per_request_era.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "server/dispatch.h"
@@ -14,6 +16,8 @@ namespace {
 
 using nlohmann::json;
 
+// Keys of _meta under this prefix are the protocol's own.
+constexpr std::string_view kProtocolPrefix = "io.modelcontextprotocol/";
 constexpr const char* kVersionKey = "io.modelcontextprotocol/protocolVersion";
 constexpr const char* kCapabilitiesKey = "io.modelcontextprotocol/clientCapabilities";
 constexpr const char* kServerInfoKey = "io.modelcontextprotocol/serverInfo";
@@ -41,11 +45,26 @@ json discoverResult() {
           {"_meta", serverMeta()}};
 }
 
+// This era's ids are strings or integers; a number written with a zero
+// fraction (2.0) is an integer as JSON Schema reads it, and a client written
+// in JavaScript cannot even tell the two apart.
+bool isRequestId(const json& id) {
+  if (id.is_string() || id.is_number_integer()) return true;
+  if (!id.is_number_float()) return false;
+  const double value = id.get<double>();
+  return std::isfinite(value) && std::trunc(value) == value;
+}
+
 }  // namespace
 
-bool claimsPerRequestEra(const json& params) {
+bool claimsPerRequestEra(std::string_view method, const json& params) {
+  if (method == "server/discover") return true;
   const auto meta = params.find("_meta");
-  return meta != params.end() && meta->is_object() && meta->contains(kVersionKey);
+  if (meta == params.end() || !meta->is_object()) return false;
+  for (auto member = meta->begin(); member != meta->end(); ++member) {
+    if (std::string_view(member.key()).starts_with(kProtocolPrefix)) return true;
+  }
+  return false;
 }
 
 json perRequestToolsList(const json& tools) {
@@ -57,14 +76,28 @@ json perRequestToolsList(const json& tools) {
 }
 
 void handlePerRequest(const json& id, std::string_view method, const json& params, Server& server) {
+  // An answer carrying a null, a fraction, a boolean or a structure as its id
+  // is one no client can match to its request, so the request is refused as
+  // malformed, as one whose id could not be read.
+  if (!isRequestId(id)) {
+    fail(nullptr, kInvalidRequest, "Invalid Request");
+    return;
+  }
   // A method this era does not have is unknown whatever else the request
   // holds; initialize and ping belong to the handshake only.
   if (method != "server/discover" && method != "tools/list" && method != "tools/call") {
     fail(id, kMethodNotFound, "Method not found: " + std::string(method));
     return;
   }
-  const json& meta = params.at("_meta");
-  const json& version = meta.at(kVersionKey);
+  static const json noMeta = json::object();
+  const auto metaMember = params.find("_meta");
+  const json& meta = metaMember != params.end() && metaMember->is_object() ? *metaMember : noMeta;
+  const auto versionMember = meta.find(kVersionKey);
+  if (versionMember == meta.end()) {
+    fail(id, kInvalidParams, std::string("Missing ") + kVersionKey + " in _meta");
+    return;
+  }
+  const json& version = *versionMember;
   if (!version.is_string()) {
     fail(id, kInvalidParams, std::string(kVersionKey) + " in _meta must be a string");
     return;

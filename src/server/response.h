@@ -33,6 +33,7 @@ bool print(std::string_view text);
 std::string serialize(const nlohmann::json& message);
 
 inline constexpr int64_t kParseError = -32700;
+inline constexpr int64_t kInvalidRequest = -32600;
 inline constexpr int64_t kMethodNotFound = -32601;
 inline constexpr int64_t kInvalidParams = -32602;
 inline constexpr int64_t kUnsupportedProtocolVersion = -32022;

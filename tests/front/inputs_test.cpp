@@ -1,4 +1,5 @@
 #include "front/inputs.h"
+#include "front/location.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

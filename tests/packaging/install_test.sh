@@ -22,6 +22,8 @@ copyright=$prefix/share/doc/parlino-mcp/copyright
 [[ -x $bin ]] || fail "bin/parlino-mcp is not installed"
 [[ -f $page ]] || fail "share/man/man1/parlino-mcp.1 is not installed"
 [[ -f $copyright ]] || fail "share/doc/parlino-mcp/copyright is not installed"
+cmp -s "$prefix/share/doc/parlino-mcp/README.md" "$source/README.md" ||
+  fail "share/doc/parlino-mcp/README.md is not the README"
 
 # The copyright file is the LICENSE under one line that says so.
 diff <(tail -n +3 "$copyright") "$source/LICENSE" || fail "copyright differs from LICENSE"

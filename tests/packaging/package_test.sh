@@ -44,7 +44,8 @@ dpkg-deb -c "$deb" >"$tmp/contents"
 for entry in \
   "-rwxr-xr-x root/root .* ./usr/bin/parlino-mcp$" \
   "-rw-r--r-- root/root .* ./usr/share/man/man1/parlino-mcp.1.gz$" \
-  "-rw-r--r-- root/root .* ./usr/share/doc/parlino-mcp/copyright$"; do
+  "-rw-r--r-- root/root .* ./usr/share/doc/parlino-mcp/copyright$" \
+  "-rw-r--r-- root/root .* ./usr/share/doc/parlino-mcp/README.md$"; do
   grep -q -- "^$entry" "$tmp/contents" || fail "no entry like '$entry' in:"$'\n'"$(cat "$tmp/contents")"
 done
 
@@ -55,5 +56,10 @@ dpkg-deb -x "$deb" "$tmp/root"
 diff <(tail -n +3 "$tmp/root/usr/share/doc/parlino-mcp/copyright") "$source/LICENSE" ||
   fail "the packaged copyright differs from LICENSE"
 gzip -t "$tmp/root/usr/share/man/man1/parlino-mcp.1.gz" || fail "the manual page is not gzip"
+# The manual page and --check send people to the README's troubleshooting.
+cmp -s "$tmp/root/usr/share/doc/parlino-mcp/README.md" "$source/README.md" ||
+  fail "the packaged README differs from README.md"
+zcat "$tmp/root/usr/share/man/man1/parlino-mcp.1.gz" | grep -q '/usr/share/doc/parlino\\-mcp/README.md' ||
+  fail "the manual page does not say where the README is"
 
 cat "$tmp/info"

@@ -5,3 +5,7 @@
 // on the checkout's location (ccache reuses them in a fresh clone).
 extern const char* const kServerBinaryPath;
 extern const char* const kFixturesDirectory;
+// The checkout's root, where README.md and man/ lie.
+extern const char* const kSourceDirectory;
+// The node program the build found, or the empty text when it found none.
+extern const char* const kNodeProgram;

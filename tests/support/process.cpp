@@ -33,10 +33,9 @@ int waitForExit(pid_t pid) {
   return parlino::exitStatusOf(status);
 }
 
-}  // namespace
-
-ServerRun runServer(const std::string& input, const RunOptions& options) {
-  const parlino::SpawnedProcess child = startServer(options);
+// Feeds `input` to a started child and collects everything it writes until
+// it ends.
+ServerRun runToEnd(const parlino::SpawnedProcess& child, const std::string& input) {
   // Writing and reading interleave, so a large input never deadlocks against
   // a full output pipe.
   fcntl(child.in, F_SETFL, O_NONBLOCK);
@@ -83,6 +82,18 @@ ServerRun runServer(const std::string& input, const RunOptions& options) {
   if (inputOpen) close(child.in);
   run.exitStatus = waitForExit(child.pid);
   return run;
+}
+
+}  // namespace
+
+ServerRun runServer(const std::string& input, const RunOptions& options) {
+  return runToEnd(startServer(options), input);
+}
+
+ServerRun runProgram(const std::vector<std::string>& command, const std::string& input) {
+  parlino::SpawnOptions spawn;
+  spawn.command = command;
+  return runToEnd(parlino::spawnProcess(spawn), input);
 }
 
 ServerRun runServerOn(const std::string& dataDirectory, const std::string& input) {

@@ -26,6 +26,10 @@ struct RunOptions {
 // Runs the real parlino-mcp binary with `input` as its whole standard input.
 ServerRun runServer(const std::string& input, const RunOptions& options = {});
 
+// Runs any program the same way; a program without a slash is looked up in
+// PATH. Throws std::runtime_error when it cannot be started.
+ServerRun runProgram(const std::vector<std::string>& command, const std::string& input);
+
 // Runs the server on a library directory, PARLINO_DATA_DIR pointing at it.
 ServerRun runServerOn(const std::string& dataDirectory, const std::string& input);
 
