@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parlino {
+
+// What narrows a search or a listing beside its words: a time window, the app
+// a dictation was made in, and where the previous page ended. An empty filter
+// admits every row.
+struct SearchFilter {
+  // Only rows created at or after this time (seconds since 1970).
+  std::optional<double> since;
+  // Only rows whose app name is this one, compared by foldedForComparison;
+  // a row without an app name never matches. Held folded.
+  std::optional<std::string> appFolded;
+  // Only rows older than this one in the answer's order: seq below it.
+  std::optional<int64_t> belowSeq;
+
+  bool empty() const { return !since && !appFolded && !belowSeq; }
+
+  // Whether a row with these values passes.
+  bool admits(int64_t seq, double createdAt, std::optional<std::string_view> appName) const;
+};
+
+}  // namespace parlino
