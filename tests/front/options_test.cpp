@@ -1,8 +1,13 @@
 #include "front/options.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/fixture.h"
+#include "support/interactive.h"
 #include "support/process.h"
 
 using namespace parlino;
@@ -126,3 +131,41 @@ TEST(CommandLine, AnythingElseStartsTheServer) {
     EXPECT_EQ(run.exitStatus, 0);
   }
 }
+
+TEST(CommandLine, PrintConfigFillsInThisProgramAndTheFolderItWouldRead) {
+  TempDir dir;
+  RunOptions options = withArguments({"--print-config", "cursor", "--data-dir", "lib"});
+  options.workingDirectory = dir.path();
+  const ServerRun run = runServer(kPing, options);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto brace = run.out.find('{');
+  ASSERT_NE(brace, std::string::npos) << run.out;
+  const auto entry = nlohmann::json::parse(run.out.substr(brace));
+  const auto& server = entry.at("mcpServers").at("parlino");
+  // The program as the system knows it, never as it was typed.
+  EXPECT_EQ(server.at("command"), std::filesystem::canonical(serverBinary()).string());
+  EXPECT_EQ(server.at("args"), nlohmann::json::array({"--data-dir", dir.path() + "/lib"}));
+
+  const ServerRun unknown = runServer(kPing, withArguments({"--print-config", "emacs"}));
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err,
+            "parlino-mcp: --print-config takes the name of a client: claude-desktop, "
+            "claude-code, codex, cursor, vscode, gemini.\n");
+}
+
+#ifdef __linux__
+// util-linux's script gives the server a terminal for its standard input.
+TEST(CommandLine, AtATerminalTheServerSaysWhatItWaitsFor) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is missing";
+  const ServerRun run =
+      runProgram({"script", "-qec", serverBinary() + " --data-dir /nowhere", "/dev/null"}, "");
+  EXPECT_NE(run.out.find("parlino-mcp: waiting for an MCP client on standard input"),
+            std::string::npos)
+      << run.out;
+  // On pipes, as a client starts it, the ready line stays the only one.
+  const ServerRun piped = runServer(kPing, withArguments({"--data-dir", "/nowhere"}));
+  EXPECT_EQ(piped.err, "parlino-mcp: ready (library: /nowhere/library.sqlite)\n");
+}
+#endif

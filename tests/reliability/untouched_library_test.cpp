@@ -196,6 +196,29 @@ TEST(UntouchedLibrary, UnprivilegedServerInADirectoryItCannotWrite) {
         EXPECT_TRUE(got[i].isError);
       }
     }
+    // --check opens the library the same way, and says what to do.
+    auto checkOptions = LiveServer::on(directory);
+    checkOptions.wrapper = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    checkOptions.binary = binary;
+    checkOptions.arguments = {"--check", "--data-dir", directory};
+    LiveServer check(checkOptions);
+    std::string verdict;
+    while (const auto line = check.readLine()) {
+      if (line->starts_with("Verdict:")) verdict = *line;
+    }
+    EXPECT_EQ(check.wait().status, c.readsNormally ? 0 : 1);
+    if (c.readsNormally) {
+      EXPECT_EQ(verdict, "Verdict:         OK: all four tools can read this library.");
+    } else {
+      EXPECT_EQ(verdict, "Verdict:         NOT USABLE: every tool would fail with \"" +
+                             pendingChanges +
+                             "\". Fix: the app has changes in library.sqlite-wal, and to read "
+                             "them SQLite must create or open library.sqlite-shm in " +
+                             directory +
+                             ", which this user cannot; run the server as the user who owns the "
+                             "library, or let this user write that folder. Closing the app also "
+                             "works: it folds its changes into the library.");
+    }
     EXPECT_TRUE(fileBytes(path) == before);
     EXPECT_EQ(filesIn(directory), filesBefore);
     if (app != nullptr) sqlite3_close(app);
