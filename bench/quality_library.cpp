@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "generator_main.h"
 #include "quality_notes.h"
 #include "quality_prose.h"
 #include "quality_set.h"
@@ -365,21 +366,5 @@ void generate(const std::string& path, int64_t count, uint64_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s OUTPUT.sqlite COUNT [SEED]\n", argv[0]);
-    return 2;
-  }
-  try {
-    const int64_t count = std::stoll(argv[2]);
-    const uint64_t seed = argc == 4 ? std::stoull(argv[3]) : 20251201;
-    const auto began = std::chrono::steady_clock::now();
-    generate(argv[1], count, seed);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began);
-    std::fprintf(stderr, "%s: %lld dictations in %.1f s\n", argv[1], static_cast<long long>(count),
-                 seconds.count());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "quality_library: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  return generatorMain(argc, argv, "quality_library", 20251201, generate);
 }
