@@ -69,21 +69,6 @@ void exec(sqlite3* db, const std::string& sql) {
   }
 }
 
-std::string uuid(Random& random) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const uint64_t high = random.next();
-  const uint64_t low = random.next();
-  std::string out;
-  for (int i = 0; i < 32; ++i) {
-    int nibble = static_cast<int>(((i < 16 ? high : low) >> (4 * (15 - i % 16))) & 0xF);
-    if (i == 12) nibble = 4;                 // version 4
-    if (i == 16) nibble = 8 | (nibble & 3);  // RFC 4122 variant
-    if (i == 8 || i == 12 || i == 16 || i == 20) out += '-';
-    out += kHex[nibble];
-  }
-  return out;
-}
-
 // The ASCII-only case changes a dictating user's text goes through.
 std::string capitalized(std::string word) {
   if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);

@@ -103,21 +103,6 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string uuid(Random& random) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const uint64_t high = random.next();
-  const uint64_t low = random.next();
-  std::string out;
-  for (int i = 0; i < 32; ++i) {
-    int nibble = static_cast<int>(((i < 16 ? high : low) >> (4 * (15 - i % 16))) & 0xF);
-    if (i == 12) nibble = 4;                 // version 4
-    if (i == 16) nibble = 8 | (nibble & 3);  // RFC 4122 variant
-    if (i == 8 || i == 12 || i == 16 || i == 20) out += '-';
-    out += kHex[nibble];
-  }
-  return out;
-}
-
 const char* appName(Random& random) {
   double draw = random.unit();
   for (size_t i = 0; i < std::size(kApps); ++i) {
