@@ -13,13 +13,15 @@
 //   plus 1.5 ping round trips for the pipe and the message;
 // - the server's peak RSS after it has run every tool;
 // - the statements the library replaced, run beside their replacements.
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// After a libc header, which defines __GLIBC__ where it applies.
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
