@@ -13,11 +13,15 @@
 //   plus 1.5 ping round trips for the pipe and the message;
 // - the server's peak RSS after it has run every tool;
 // - the statements the library replaced, run beside their replacements.
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// After a libc header, which defines __GLIBC__ where it applies.
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -142,7 +146,11 @@ class Child {
     rusage usage{};
     wait4(pid_, &status, 0, &usage);
     pid_ = -1;
+#ifdef __APPLE__
+    return usage.ru_maxrss / 1024;  // Darwin counts it in bytes
+#else
     return usage.ru_maxrss;
+#endif
   }
 
  private:
@@ -746,8 +754,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The SQL floors run with the heap settings the server starts with.
+#ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   Options options;
   if (argc == 3) options = {3, 50, 500, 0.02, 5, 1, 2};
   try {

@@ -32,6 +32,19 @@ int input = -1;
 // Points the server at the fixture library made at start.
 Inputs libraryInputs;
 
+// A file that lives only as long as its descriptor: memfd_create on Linux;
+// Darwin has none, and gets a temporary file unlinked at once.
+int anonymousFile(const char* name) {
+#ifdef __APPLE__
+  std::string path = std::string("/tmp/") + name + "-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd >= 0) unlink(path.c_str());
+  return fd;
+#else
+  return memfd_create(name, 0);
+#endif
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -96,8 +109,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   libraryInputs.dataDirVariable = directory;
 
   // Standard output becomes an in-memory file: the sink the answers go to.
-  const int sink = memfd_create("parlino-answers", 0);
-  input = memfd_create("parlino-input", 0);
+  const int sink = anonymousFile("parlino-answers");
+  input = anonymousFile("parlino-input");
   if (sink < 0 || input < 0 || dup2(sink, STDOUT_FILENO) < 0) std::abort();
   close(sink);
   return 0;

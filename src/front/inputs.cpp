@@ -41,7 +41,12 @@ Inputs readInputs(int argc, const char* const* argv) {
   Inputs inputs;
   inputs.arguments.assign(argv, argv + argc);
   inputs.dataDirVariable = variable("PARLINO_DATA_DIR");
+#ifdef __APPLE__
+  inputs.platform = Platform::macos;
+#else
+  inputs.platform = Platform::xdg;
   inputs.xdgDataHome = variable("XDG_DATA_HOME");
+#endif
   inputs.home = variable("HOME");
   if (!inputs.home || !inputs.home->starts_with('/')) inputs.home = passwordHome();
   inputs.workingDirectory = workingDirectory();

@@ -29,15 +29,17 @@ std::string absolute(const std::string& path, const std::string& workingDirector
 }  // namespace
 
 std::optional<std::string> userDataDirectory(const Inputs& inputs) {
-#ifdef __APPLE__
-  if (!isAbsolute(inputs.home)) return std::nullopt;
-  return join(*inputs.home, "Library/Application Support");
-#else
+  switch (inputs.platform) {
+    case Platform::macos:
+      if (!isAbsolute(inputs.home)) return std::nullopt;
+      return join(*inputs.home, "Library/Application Support");
+    case Platform::xdg:
+      break;
+  }
   // The XDG rules say an empty or relative value counts as unset.
   if (isAbsolute(inputs.xdgDataHome)) return *inputs.xdgDataHome;
   if (!isAbsolute(inputs.home)) return std::nullopt;
   return join(*inputs.home, ".local/share");
-#endif
 }
 
 std::string libraryPath(const Inputs& inputs) {

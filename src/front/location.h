@@ -25,6 +25,7 @@ LibraryLocation locateLibrary(const Inputs& inputs);
 
 // The per-user directory the default location lies in: on macOS
 // ~/Library/Application Support, elsewhere $XDG_DATA_HOME or ~/.local/share.
+// Nothing when there is no absolute home to take it from.
 std::optional<std::string> userDataDirectory(const Inputs& inputs);
 
 }  // namespace parlino

@@ -6,16 +6,19 @@ namespace parlino {
 
 namespace {
 
-#ifdef __APPLE__
-constexpr std::string_view kDefaultRule =
-    "Without either, the library is the Parlino app's own:\n"
-    "ParlinoNative/library.sqlite in ~/Library/Application Support; here:\n";
-#else
-constexpr std::string_view kDefaultRule =
-    "Without either, the library is the Parlino app's own:\n"
-    "ParlinoNative/library.sqlite in $XDG_DATA_HOME, or in ~/.local/share when\n"
-    "XDG_DATA_HOME is not set; here:\n";
-#endif
+// How the default location is found, in the words of the platform's rule.
+std::string_view defaultRule(Platform platform) {
+  switch (platform) {
+    case Platform::macos:
+      return "Without either, the library is the Parlino app's own:\n"
+             "ParlinoNative/library.sqlite in ~/Library/Application Support; here:\n";
+    case Platform::xdg:
+      break;
+  }
+  return "Without either, the library is the Parlino app's own:\n"
+         "ParlinoNative/library.sqlite in $XDG_DATA_HOME, or in ~/.local/share when\n"
+         "XDG_DATA_HOME is not set; here:\n";
+}
 
 }  // namespace
 
@@ -58,7 +61,7 @@ std::string usage(const Inputs& inputs) {
       "  PARLINO_DATA_DIR  the directory holding library.sqlite, when --data-dir\n"
       "                    is not given\n"
       "\n";
-  text += kDefaultRule;
+  text += defaultRule(inputs.platform);
   text += "  " + libraryPath(withoutOverrides) + "\n";
   text +=
       "\n"

@@ -4,15 +4,40 @@
 
 namespace parlino {
 
+namespace {
+
+// Darwin names the nanosecond times of struct stat differently.
+#ifdef __APPLE__
+const timespec& modifiedTime(const struct stat& info) {
+  return info.st_mtimespec;
+}
+const timespec& changedTime(const struct stat& info) {
+  return info.st_ctimespec;
+}
+#else
+const timespec& modifiedTime(const struct stat& info) {
+  return info.st_mtim;
+}
+const timespec& changedTime(const struct stat& info) {
+  return info.st_ctim;
+}
+#endif
+
+int64_t nanoseconds(const timespec& time) {
+  constexpr int64_t kNano = 1'000'000'000;
+  return static_cast<int64_t>(time.tv_sec) * kNano + time.tv_nsec;
+}
+
+}  // namespace
+
 std::optional<LibraryHandle::FileState> LibraryHandle::stateOf(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
-  constexpr int64_t kNano = 1'000'000'000;
   return FileState{.device = info.st_dev,
                    .inode = info.st_ino,
                    .size = info.st_size,
-                   .modified = info.st_mtim.tv_sec * kNano + info.st_mtim.tv_nsec,
-                   .changed = info.st_ctim.tv_sec * kNano + info.st_ctim.tv_nsec,
+                   .modified = nanoseconds(modifiedTime(info)),
+                   .changed = nanoseconds(changedTime(info)),
                    .regular = S_ISREG(info.st_mode)};
 }
 

@@ -21,7 +21,8 @@ json handshake(const json& params) {
   if (const auto requested = params.find("protocolVersion");
       requested != params.end() && requested->is_string()) {
     const auto& text = requested->get_ref<const std::string&>();
-    if (std::ranges::find(supportedProtocols, text) != supportedProtocols.end()) version = text;
+    const auto end = supportedProtocols.end();
+    if (std::find(supportedProtocols.begin(), end, text) != end) version = text;
   }
   return {
       {"protocolVersion", version},

@@ -1,6 +1,7 @@
 #include "server/line_reader.h"
 
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +10,29 @@
 namespace parlino {
 
 namespace {
+
 constexpr size_t kChunk = 64 * 1024;
+
+// Whether read() on `fd` would return at once (data, the end, an error)
+// within `timeout`; -1 with errno when the wait itself failed. select(), not
+// poll(): Darwin's poll answers POLLNVAL for a terminal, so a server started
+// by hand there would never let the library go. A descriptor past
+// FD_SETSIZE, which select cannot take, is waited for with poll.
+int waitReadable(int fd, std::chrono::milliseconds timeout) {
+  const auto total = timeout.count();
+  if (fd >= FD_SETSIZE) {
+    pollfd input{fd, POLLIN, 0};
+    return poll(&input, 1, static_cast<int>(total));
+  }
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  timeval limit{.tv_sec = static_cast<time_t>(total / 1000),
+                .tv_usec = static_cast<suseconds_t>(total % 1000 * 1000)};
+  return select(fd + 1, &readable, nullptr, nullptr, &limit);
 }
+
+}  // namespace
 
 std::optional<size_t> LineReader::findLineEnd() {
   const void* found = std::memchr(buffer_.data() + scanned_, '\n', buffer_.size() - scanned_);
@@ -76,8 +98,7 @@ bool LineReader::waitForLine(std::chrono::milliseconds timeout) {
   while (!ended_ && !findLineEnd()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
-    pollfd input{fd_, POLLIN, 0};
-    const int ready = poll(&input, 1, static_cast<int>(left.count()));
+    const int ready = waitReadable(fd_, left);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return false;
     // Readable, at its end, or broken: read() tells which without blocking.

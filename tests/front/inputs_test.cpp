@@ -50,6 +50,21 @@ TEST(Inputs, TakesTheCommandLineFromArgvNotFromTheSystem) {
   EXPECT_EQ(libraryPath(inputs), "/wanted/library.sqlite");
 }
 
+// The default location follows the system the server was built for; on macOS
+// XDG_DATA_HOME means nothing and is not read.
+TEST(Inputs, PlatformIsTheBuildsOwn) {
+  const ScopedVariable xdg("XDG_DATA_HOME", "/xdg");
+  const char* argv[] = {"parlino-mcp"};
+  const Inputs inputs = readInputs(1, argv);
+#ifdef __APPLE__
+  EXPECT_EQ(inputs.platform, Platform::macos);
+  EXPECT_EQ(inputs.xdgDataHome, std::nullopt);
+#else
+  EXPECT_EQ(inputs.platform, Platform::xdg);
+  EXPECT_EQ(inputs.xdgDataHome, "/xdg");
+#endif
+}
+
 TEST(Inputs, RelativeHomeFallsBackToThePasswordDatabase) {
   const ScopedVariable home("HOME", "relative/home");
   const char* argv[] = {"parlino-mcp"};

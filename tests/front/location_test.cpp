@@ -22,6 +22,7 @@ struct Location {
   std::optional<std::string> home;
   std::string workingDirectory;
   std::string path;
+  Platform platform = Platform::xdg;
 };
 
 void PrintTo(const Location& location, std::ostream* out) {
@@ -39,10 +40,12 @@ TEST_P(LibraryPath, FollowsCommandLineThenEnvironmentThenDefault) {
   inputs.xdgDataHome = c.xdgDataHome;
   inputs.home = c.home;
   inputs.workingDirectory = c.workingDirectory;
+  inputs.platform = c.platform;
   EXPECT_EQ(libraryPath(inputs), c.path);
 }
 
 const std::string kDefault = "/home/u/.local/share/ParlinoNative/library.sqlite";
+const std::string kMacDefault = "/Users/u/Library/Application Support/ParlinoNative/library.sqlite";
 
 // Where a row does not care, HOME is /home/u, the working directory /work and
 // nothing else is set.
@@ -161,15 +164,65 @@ const std::vector<Location> kLocations = {
     Location{"RelativeVariable", {}, "rel", unset, "/home/u", "/work", "/work/rel/library.sqlite"},
     Location{"EmptyVariableCountsAsUnset", {}, "", unset, "/home/u", "/work", kDefault},
     Location{"VariableBeatsDefault", {}, "/env", "/xdg", "/home/u", "/work", "/env/library.sqlite"},
-#ifdef __APPLE__
-    Location{"Default",
+    // The default on macOS: ~/Library/Application Support, whatever
+    // XDG_DATA_HOME says; --data-dir and PARLINO_DATA_DIR come first there too.
+    Location{"MacDefault", {}, unset, unset, "/Users/u", "/work", kMacDefault, Platform::macos},
+    Location{"MacHomeTrailingSlash",
              {},
+             unset,
+             unset,
+             "/Users/u/",
+             "/work",
+             kMacDefault,
+             Platform::macos},
+    Location{"MacIgnoresXdgDataHome",
+             {},
+             unset,
+             "/xdg",
+             "/Users/u",
+             "/work",
+             kMacDefault,
+             Platform::macos},
+    Location{"MacHomeWithSpace",
+             {},
+             unset,
+             unset,
+             "/Users/A B",
+             "/work",
+             "/Users/A B/Library/Application Support/ParlinoNative/library.sqlite",
+             Platform::macos},
+    Location{"MacNoHomeDespiteXdgDataHome",
+             {},
+             unset,
+             "/xdg",
+             unset,
+             "/work",
+             "/work/ParlinoNative/library.sqlite",
+             Platform::macos},
+    Location{"MacRelativeHomeIsNoHome",
+             {},
+             unset,
+             unset,
+             "u",
+             "/work",
+             "/work/ParlinoNative/library.sqlite",
+             Platform::macos},
+    Location{"MacDataDir",
+             {"--data-dir", "/data"},
              unset,
              unset,
              "/Users/u",
              "/work",
-             "/Users/u/Library/Application Support/ParlinoNative/library.sqlite"},
-#else
+             "/data/library.sqlite",
+             Platform::macos},
+    Location{"MacVariable",
+             {},
+             "/env",
+             unset,
+             "/Users/u",
+             "/work",
+             "/env/library.sqlite",
+             Platform::macos},
     // The default: $XDG_DATA_HOME when absolute, else ~/.local/share.
     Location{"Default", {}, unset, unset, "/home/u", "/work", kDefault},
     Location{"DefaultHomeTrailingSlash", {}, unset, unset, "/home/u/", "/work", kDefault},
@@ -198,7 +251,6 @@ const std::vector<Location> kLocations = {
              unset,
              "/work",
              "/xdg/ParlinoNative/library.sqlite"},
-#endif
     // Without any home the path is taken in the working directory.
     Location{"NoHome", {}, unset, unset, unset, "/work", "/work/ParlinoNative/library.sqlite"},
     Location{"RelativeHomeIsNoHome",

@@ -18,6 +18,7 @@
 
 #include "support/fixture.h"
 #include "support/interactive.h"
+#include "support/open_files.h"
 #include "support/process.h"
 
 namespace {
@@ -27,11 +28,15 @@ namespace fs = std::filesystem;
 // The files of the library (the database, its -wal and -shm) that the
 // process holds open.
 std::set<std::string> libraryFilesHeld(pid_t pid, const std::string& libraryPath) {
+  const auto files = openFilesOf(pid);
+  if (!files) {
+    ADD_FAILURE() << "cannot list the files the server holds open";
+    return {};
+  }
+  const std::string library = fs::weakly_canonical(libraryPath).string();
   std::set<std::string> held;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    const auto target = fs::read_symlink(entry.path(), error);
-    if (!error && target.string().starts_with(libraryPath)) held.insert(target.string());
+  for (const auto& file : *files) {
+    if (file.starts_with(library)) held.insert(file);
   }
   return held;
 }

@@ -164,8 +164,8 @@ TEST(EveryType, EachMemberTakesWhatTheReadingRulesGive) {
   // The lines whose answers others are compared with go first, then the table.
   std::vector<std::string> references;
   for (const auto& c : all) {
-    if (!c.expected.sameTextAs.empty() &&
-        std::ranges::find(references, c.expected.sameTextAs) == references.end()) {
+    if (!c.expected.sameTextAs.empty() && std::find(references.begin(), references.end(),
+                                                    c.expected.sameTextAs) == references.end()) {
       references.push_back(c.expected.sameTextAs);
     }
   }

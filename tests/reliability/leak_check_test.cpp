@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int kLeakExitCode = 23;
+// Unused in a build with neither checker (a Mac without valgrind).
+[[maybe_unused]] constexpr int kLeakExitCode = 23;
 
 // The server's options under the leak checker this build has, or nothing.
 std::optional<LiveServer::Options> leakCheckedServer() {

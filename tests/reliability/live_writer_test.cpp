@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <regex>
@@ -22,6 +23,7 @@
 #include "support/fixture.h"
 #include "support/interactive.h"
 #include "support/process.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -131,7 +133,7 @@ class Reader {
 };
 
 bool holds(const std::vector<std::string>& ids, const std::string& id) {
-  return std::ranges::find(ids, id) != ids.end();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 }  // namespace
@@ -141,7 +143,7 @@ TEST(LiveWriter, CommittedDictationsShowUpInTheNextAnswer) {
   const std::string path = buildLibrary(dir.path());
 
   int report[2];
-  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  ASSERT_EQ(parlino::closeOnExecPipe(report), 0);
   // The writer is forked before the server starts, so it holds none of the
   // server's pipes.
   const pid_t writer = fork();

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/spawn.h"
 
 using namespace parlino;
 
@@ -50,7 +54,7 @@ class LineReaderAcrossReads : public testing::TestWithParam<SplitInput> {};
 
 TEST_P(LineReaderAcrossReads, JoinsWhatOneReadLeftOpen) {
   int ends[2];
-  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(closeOnExecPipe(ends), 0);
   const SplitInput& input = GetParam();
   std::thread writer([&] {
     writeAll(ends[1], input.first);
@@ -77,5 +81,65 @@ INSTANTIATE_TEST_SUITE_P(
         SplitInput{"LineFeedAloneInSecondRead", "one\ntwo", "\n", {"one", "two"}},
         SplitInput{"InputEndsAfterCarriageReturn", "last\r", "", {"last\r"}}),
     [](const auto& input) { return std::string(input.param.name); });
+
+// What the server waits on: a pipe from its client, or a terminal when a
+// person starts it by hand. Quiet, the wait must end when its time runs out
+// (the server then lets the library go); a line must end it at once.
+enum class Source { pipe, terminal };
+
+void PrintTo(Source source, std::ostream* out) {
+  *out << (source == Source::pipe ? "pipe" : "terminal");
+}
+
+// The reader's end and the end that writes to it.
+struct Channel {
+  int reading = -1;
+  int writing = -1;
+};
+
+Channel openChannel(Source source) {
+  if (source == Source::pipe) {
+    int ends[2];
+    if (closeOnExecPipe(ends) != 0) return {};
+    return {ends[0], ends[1]};
+  }
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) return {};
+  return {open(ptsname(controller), O_RDWR | O_NOCTTY), controller};
+}
+
+class LineReaderWait : public testing::TestWithParam<Source> {};
+
+TEST_P(LineReaderWait, TimesOutWhenQuietAndEndsAtALine) {
+  const Channel channel = openChannel(GetParam());
+  ASSERT_GE(channel.reading, 0);
+  ASSERT_GE(channel.writing, 0);
+  LineReader reader(channel.reading);
+
+  // A wait that blocks in read() instead of timing out would hang the suite:
+  // after a while this line ends it, and the expectation below fails.
+  std::promise<void> waited;
+  std::thread rescue([&, done = waited.get_future()] {
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      writeAll(channel.writing, "rescue\n");
+    }
+  });
+  EXPECT_FALSE(reader.waitForLine(std::chrono::milliseconds(20)));
+  waited.set_value();
+  rescue.join();
+
+  writeAll(channel.writing, "ping\n");
+  EXPECT_TRUE(reader.waitForLine(std::chrono::seconds(10)));
+  const auto line = reader.next();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->text, "ping");
+  close(channel.reading);
+  close(channel.writing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, LineReaderWait, testing::Values(Source::pipe, Source::terminal),
+                         [](const auto& source) {
+                           return std::string(source.param == Source::pipe ? "Pipe" : "Terminal");
+                         });
 
 }  // namespace

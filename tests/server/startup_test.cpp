@@ -14,6 +14,7 @@
 
 #include "support/fixture.h"
 #include "support/interactive.h"
+#include "support/open_files.h"
 #include "support/process.h"
 
 extern char** environ;
@@ -184,11 +185,9 @@ TEST(Startup, ToolCallWithoutIdOpensNothing) {
             R"({"id":1,"jsonrpc":"2.0","result":{}})");
   // Had the notification opened the library, its file would stay open until
   // the server had been quiet for a while; this look comes right after.
-  const std::string descriptors = "/proc/" + std::to_string(session.pid()) + "/fd";
-  for (const auto& entry : std::filesystem::directory_iterator(descriptors)) {
-    std::error_code gone;
-    EXPECT_NE(std::filesystem::read_symlink(entry.path(), gone).string(), path);
-  }
+  const auto held = openFilesOf(session.pid());
+  ASSERT_TRUE(held) << "cannot list the files the server holds open";
+  for (const auto& file : *held) EXPECT_NE(file, std::filesystem::weakly_canonical(path).string());
   expectCleanEnd(session);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,9 +21,9 @@ struct Pipe {
   int write = -1;
 };
 
-Pipe closeOnExecPipe() {
+Pipe pipeForChild() {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (closeOnExecPipe(ends) != 0) throw std::runtime_error("pipe failed");
   return {ends[0], ends[1]};
 }
 
@@ -64,9 +65,9 @@ SpawnedProcess spawnProcess(const SpawnOptions& options) {
   // inherits it from here.
   if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) throw std::runtime_error("cannot ignore SIGPIPE");
 
-  const Pipe in = closeOnExecPipe();
-  const Pipe out = closeOnExecPipe();
-  const Pipe err = options.captureErrors ? closeOnExecPipe() : Pipe{};
+  const Pipe in = pipeForChild();
+  const Pipe out = pipeForChild();
+  const Pipe err = options.captureErrors ? pipeForChild() : Pipe{};
 
   SpawnSetup setup;
   // dup2 clears close-on-exec on the copy, so only the three streams survive
@@ -86,6 +87,12 @@ SpawnedProcess spawnProcess(const SpawnOptions& options) {
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&setup.attributes, &none);
   short flags = POSIX_SPAWN_SETSIGMASK;
+#ifdef __APPLE__
+  // Darwin's pipes are marked close-on-exec only after they are made, so a
+  // child started from another thread in between could inherit one; this
+  // flag closes everything in the child but the three streams set up above.
+  flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
   if (options.defaultSigpipe) {
     sigset_t sigpipe;
     sigemptyset(&sigpipe);
@@ -117,6 +124,24 @@ SpawnedProcess spawnProcess(const SpawnOptions& options) {
     throw std::runtime_error("cannot start " + options.command.front() + ": " + std::strerror(rc));
   }
   return {pid, in.write, out.read, err.read};
+}
+
+int closeOnExecPipe(int ends[2]) {
+#ifdef __APPLE__
+  if (pipe(ends) != 0) return -1;
+  for (int i = 0; i < 2; ++i) {
+    if (fcntl(ends[i], F_SETFD, FD_CLOEXEC) != 0) {
+      const int error = errno;
+      close(ends[0]);
+      close(ends[1]);
+      errno = error;
+      return -1;
+    }
+  }
+  return 0;
+#else
+  return pipe2(ends, O_CLOEXEC);
+#endif
 }
 
 int exitStatusOf(int waitStatus) {

@@ -39,6 +39,10 @@ struct SpawnedProcess {
 // the program cannot be started.
 SpawnedProcess spawnProcess(const SpawnOptions& options);
 
+// pipe2(ends, O_CLOEXEC) where there is one; Darwin has none, and gets
+// pipe() and both ends marked close-on-exec after it. Returns 0, or -1 with errno.
+int closeOnExecPipe(int ends[2]);
+
 // The exit code of a wait status, or 128 + the signal number that ended it.
 int exitStatusOf(int waitStatus);
 
