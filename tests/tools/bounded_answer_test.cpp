@@ -54,9 +54,14 @@ std::string lastLine(const std::string& text) {
   return text.substr(text.rfind('\n') + 1);
 }
 
-std::string leftOutLine(int count, const std::string& noun, const LeftOutNote& note) {
+// `last` is the id of the last record shown, which a listing of dictations
+// names as where to read on from.
+std::string leftOutLine(int count, const std::string& noun, const LeftOutNote& note,
+                        const std::string& last = "") {
+  const std::string readOn =
+      last.empty() ? "" : concat({"To read on, ask again with `before` set to ", last, ". "});
   return concat({"[", std::to_string(count), " more ", noun,
-                 " not shown: an answer holds at most 40000 bytes. ", note.advice, "]"});
+                 " not shown: an answer holds at most 40000 bytes. ", readOn, note.advice, "]"});
 }
 
 TEST(BoundedAnswer, WhatFitsIsJoinedAsItStands) {
@@ -95,9 +100,9 @@ TEST(BoundedAnswer, WholeRecordsThenALastLineCountingTheRest) {
     EXPECT_LE(text.size(), kAnswerBytes) << what;
     const int leftOut = static_cast<int>(count) - shown;
     const std::vector<std::string> kept(records.begin(), records.begin() + shown);
-    EXPECT_EQ(text,
-              joined(kept, "\n\n") + "\n\n" +
-                  leftOutLine(leftOut, leftOut == 1 ? "dictation" : "dictations", kRecentLeftOut))
+    EXPECT_EQ(text, joined(kept, "\n\n") + "\n\n" +
+                        leftOutLine(leftOut, leftOut == 1 ? "dictation" : "dictations",
+                                    kRecentLeftOut, concat({"ID", std::to_string(shown)})))
         << what;
   }
 }
@@ -155,7 +160,7 @@ TEST(BoundedAnswer, RecordLongerThanTheBoundIsCutBetweenCharacters) {
         if (followers == 0) {
           EXPECT_EQ(lastLine(text), cutNote);
         } else {
-          EXPECT_EQ(lastLine(text), leftOutLine(3, "dictations", kSearchLeftOut));
+          EXPECT_EQ(lastLine(text), leftOutLine(3, "dictations", kSearchLeftOut, "ID1"));
         }
       }
     }
@@ -227,7 +232,7 @@ TEST_F(LongLibrary, ListingsStayWithinTheBoundAndCountWhatTheyLeaveOut) {
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.front(), c.firstId);
     const int leftOut = c.matches - static_cast<int>(ids.size());
-    EXPECT_EQ(lastLine(result.text), leftOutLine(leftOut, "dictations", c.note));
+    EXPECT_EQ(lastLine(result.text), leftOutLine(leftOut, "dictations", c.note, ids.back()));
   }
 }
 
