@@ -167,6 +167,31 @@ TEST(BoundedAnswer, RecordLongerThanTheBoundIsCutBetweenCharacters) {
   }
 }
 
+// The last line names the id of the last record shown, and the room it
+// needs is taken from the records; an id too long to name is left out of it,
+// as it is of the cut note.
+TEST(BoundedAnswer, TheLastLineNamesWhereToReadOn) {
+  for (const size_t idBytes : {size_t{1}, size_t{200}, size_t{201}}) {
+    SCOPED_TRACE(idBytes);
+    BoundedAnswer answer(kRecordSeparator, kRecentLeftOut);
+    std::vector<std::string> ids;
+    int taken = 0;
+    while (true) {
+      ids.push_back(std::string(idBytes - 1, 'i') + static_cast<char>('a' + ids.size() % 26));
+      if (!answer.add(std::string(997, 'x'), ids.back())) break;
+      ++taken;
+    }
+    const std::string text = std::move(answer).finish(5);
+    EXPECT_LE(text.size(), kAnswerBytes);
+    const std::string last = lastLine(text);
+    const size_t shown = (text.size() - last.size()) / 999;
+    ASSERT_GT(shown, 0u);
+    const int leftOut = taken + 1 + 5 - static_cast<int>(shown);
+    EXPECT_EQ(last, leftOutLine(leftOut, "dictations", kRecentLeftOut,
+                                idBytes > 200 ? "" : ids[shown - 1]));
+  }
+}
+
 TEST(BoundedAnswer, RecordsNotOfferedAreCountedToo) {
   BoundedAnswer answer("\n", kDictionaryLeftOut);
   int offered = 0;
