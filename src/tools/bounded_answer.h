@@ -58,20 +58,21 @@ class BoundedAnswer {
   // leave that much less room for it.
   BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading = 0);
 
-  // Offers the next record; false once the answer is full, and then no
-  // further record need be offered: finish counts them.
-  bool add(std::string_view record, std::optional<std::string_view> id);
+  // Offers the next record with its id (empty: it has none); false once the
+  // answer is full, and then no further record need be offered: finish
+  // counts them.
+  bool add(std::string_view record, std::string_view id = {});
 
   // The answer; `notOffered` counts the records that came after the last one
   // offered.
   std::string finish(int64_t notOffered) &&;
 
  private:
-  // `last` is the id of the last record shown, when the line may name it.
-  std::string leftOutLine(int64_t count, std::optional<std::string_view> last) const;
+  // `last` is the id of the last record shown (empty: none to name).
+  std::string leftOutLine(int64_t count, std::string_view last) const;
   std::string cutLine() const;
   // Room for the last line with the largest count it could ever show.
-  size_t noteRoom(std::optional<std::string_view> last) const;
+  size_t noteRoom(std::string_view last) const;
 
   std::string_view separator_;
   const LeftOutNote& note_;
@@ -84,7 +85,7 @@ class BoundedAnswer {
   // The longest run of whole records that leaves room for the last line.
   size_t fittingBytes_ = 0;
   int64_t fittingCount_ = 0;
-  std::optional<std::string> fittingId_;
+  std::string fittingId_;  // empty: none to name
   // The first record, should it have to be cut: where it ends in text_, or
   // its cut text when it did not fit at all.
   size_t firstBytes_ = 0;

@@ -105,7 +105,7 @@ std::string listDictionary(const json& /*arguments*/, Library& library) {
       line += " \u2192 ";
       line += *entry.replacement;
     }
-    return answer.add(line, std::nullopt);
+    return answer.add(line);
   });
   if (empty) return "The personal dictionary is empty.";
   return std::move(answer).finish(notOffered);

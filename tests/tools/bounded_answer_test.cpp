@@ -195,7 +195,7 @@ TEST(BoundedAnswer, TheLastLineNamesWhereToReadOn) {
 TEST(BoundedAnswer, RecordsNotOfferedAreCountedToo) {
   BoundedAnswer answer("\n", kDictionaryLeftOut);
   int offered = 0;
-  while (answer.add(std::string(99, 't'), std::nullopt)) ++offered;
+  while (answer.add(std::string(99, 't'))) ++offered;
   const std::string text = std::move(answer).finish(1000);
   EXPECT_LE(text.size(), kAnswerBytes);
   // 400 lines of 100 bytes (less the last line feed) fit; the note takes the
