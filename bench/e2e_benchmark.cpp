@@ -314,6 +314,20 @@ std::string lowerAscii(std::string text) {
   return text;
 }
 
+// The ids of the records in a listing, read from their header lines.
+std::vector<std::string> idsIn(const std::string& text) {
+  static const std::string kMarker = " \u00B7 id ";
+  std::vector<std::string> ids;
+  size_t at = 0;
+  while ((at = text.find(kMarker, at)) != std::string::npos) {
+    const size_t end = text.find("]\n", at);
+    if (end == std::string::npos) break;
+    ids.push_back(text.substr(at + kMarker.size(), end - at - kMarker.size()));
+    at = end;
+  }
+  return ids;
+}
+
 struct ToolCase {
   std::string label;
   std::string name;
@@ -597,6 +611,103 @@ void run(const std::string& dataDirectory, const Options& options) {
                 fmtMs(rareSearch).c_str(), verdict(rareSearch < 1));
     std::printf("%-40s %10s  < 5 ms %s\n", "get_dictation, missing id", fmtMs(missingId).c_str(),
                 verdict(missingId < 5));
+  }
+
+  // Questions narrowed by a time window, an app or a page. The generated
+  // library ends when its ten years do, so "the last week" is the week before
+  // its newest dictation, however long ago that is.
+  {
+    const int64_t newest = sql.count("SELECT CAST(max(created_at) AS INTEGER) FROM dictations");
+    const int64_t week = (static_cast<int64_t>(secondsSince1970Now()) - newest) / 86400 + 1 + 7;
+    const auto share = [&](const std::string& app) {
+      const int64_t rows =
+          sql.count("SELECT count(*) FROM dictations WHERE app_name = '" + app + "'");
+      return 100.0 * static_cast<double>(rows) /
+             static_cast<double>(std::max<int64_t>(dictations, 1));
+    };
+    const struct {
+      std::string label;
+      std::string tool;
+      json arguments;
+      double target;
+    } narrowed[] = {
+        {"search for, last week", "search_dictations", {{"query", "for"}, {"days", week}}, 20},
+        {"search meeting budget, last week",
+         "search_dictations",
+         {{"query", "meeting budget"}, {"days", week}},
+         20},
+        {"search for, common app (Slack)",
+         "search_dictations",
+         {{"query", "for"}, {"app", "slack"}},
+         20},
+        {"search for, rare app (Keynote)",
+         "search_dictations",
+         {{"query", "for"}, {"app", "Keynote"}},
+         300},
+        {"search drotor, rare app (Keynote)",
+         "search_dictations",
+         {{"query", "drotor"}, {"app", "Keynote"}},
+         300},
+        {"recent, common app (Slack)", "recent_dictations", {{"app", "Slack"}}, 20},
+        {"recent, rare app (Keynote)", "recent_dictations", {{"app", "keynote"}}, 300},
+        {"recent, app and last week", "recent_dictations", {{"app", "Mail"}, {"days", week}}, 20},
+    };
+    std::printf("\n%-42s %10s %10s  %s (Slack %.1f%%, Keynote %.2f%% of dictations)\n",
+                "narrowed question (limit 10)", "median", "p99", "target (median)", share("Slack"),
+                share("Keynote"));
+    for (const auto& question : narrowed) {
+      const Stats timing =
+          timeCallAlone(server, toolCall(question.tool, question.arguments), options);
+      std::printf("%-42s %10s %10s  <= %.0f ms %s\n", question.label.c_str(),
+                  fmtMs(timing.median).c_str(), fmtMs(timing.p99).c_str(), question.target,
+                  verdict(timing.median <= question.target));
+    }
+
+    // Every page of a walk through the last week, 50 at a time, each page
+    // going on from the last id of the one before.
+    const struct {
+      std::string label;
+      std::string tool;
+      json arguments;
+    } walks[] = {
+        {"walk of the last week, recent", "recent_dictations", {{"days", week}, {"limit", 50}}},
+        {"walk of the last week, search for",
+         "search_dictations",
+         {{"query", "for"}, {"days", week}, {"limit", 50}}},
+        {"walk of the last week, recent in Slack",
+         "recent_dictations",
+         {{"days", week}, {"app", "Slack"}, {"limit", 50}}},
+    };
+    const int rounds = std::max(1, options.toolMaxIterations / 100);
+    for (const auto& walk : walks) {
+      std::vector<double> pages;
+      int64_t read = 0;
+      size_t pagesAWalk = 0;
+      for (int round = 0; round < rounds; ++round) {
+        json arguments = walk.arguments;
+        read = 0;
+        while (true) {
+          const auto start = Clock::now();
+          server.write(toolCall(walk.tool, arguments));
+          const json answer = json::parse(server.readLine());
+          pages.push_back(millisecondsSince(start));
+          if (!answer.contains("result") || answer["result"].value("isError", true)) {
+            throw std::runtime_error(walk.label + " failed: " + answer.dump());
+          }
+          const std::string text = answer["result"]["content"][0]["text"];
+          const auto ids = idsIn(text);
+          if (ids.empty()) break;
+          read += static_cast<int64_t>(ids.size());
+          arguments["before"] = ids.back();
+        }
+        pagesAWalk = pages.size() / static_cast<size_t>(round + 1);
+      }
+      const Stats timing = statsOf(std::move(pages));
+      std::printf("%-42s %10s %10s  <= 20 ms %s (%lld dictations, %d pages a walk)\n",
+                  walk.label.c_str(), fmtMs(timing.median).c_str(), fmtMs(timing.p99).c_str(),
+                  verdict(timing.median <= 20), static_cast<long long>(read),
+                  static_cast<int>(pagesAWalk));
+    }
   }
 
   // Searches as an assistant sends them: sentences of common and short words,

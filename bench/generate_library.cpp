@@ -155,9 +155,33 @@ void generate(const std::string& path, int64_t count, uint64_t seed) {
   constexpr double kSpan = 10 * 365.25 * 86400.0;
   const double meanGap = kSpan / static_cast<double>(std::max<int64_t>(count, 1));
   double clock = kStart;
-  static constexpr std::array<const char*, 12> kApps = {
-      "Mail",   "Slack", "Notes", "Safari",   "Messages", "Xcode",
-      "Notion", "Zoom",  "Pages", "Terminal", "Obsidian", "Microsoft Word"};
+  // The apps people dictate into, most to least used, with the share of
+  // named dictations each gets: a few take most, and the last is rare (one
+  // dictation in a thousand), the case where a search by app must look far.
+  struct App {
+    const char* name;
+    double share;
+  };
+  static constexpr std::array<App, 13> kApps = {{{"Slack", 0.255},
+                                                 {"Mail", 0.18},
+                                                 {"Notes", 0.14},
+                                                 {"Messages", 0.10},
+                                                 {"Safari", 0.08},
+                                                 {"Notion", 0.07},
+                                                 {"Xcode", 0.05},
+                                                 {"Zoom", 0.04},
+                                                 {"Terminal", 0.038},
+                                                 {"Obsidian", 0.025},
+                                                 {"Pages", 0.015},
+                                                 {"Microsoft Word", 0.0059},
+                                                 {"Keynote", 0.0011}}};
+  const auto appFor = [](double unit) {
+    for (const App& app : kApps) {
+      if (unit < app.share) return app.name;
+      unit -= app.share;
+    }
+    return kApps.back().name;
+  };
 
   const auto began = std::chrono::steady_clock::now();
   for (int64_t i = 0; i < count; ++i) {
@@ -189,7 +213,7 @@ void generate(const std::string& path, int64_t count, uint64_t seed) {
     if (random.chance(0.1)) {
       sqlite3_bind_null(s, 5);
     } else {
-      sqlite3_bind_text(s, 5, kApps[random.between(0, kApps.size() - 1)], -1, SQLITE_STATIC);
+      sqlite3_bind_text(s, 5, appFor(random.unit()), -1, SQLITE_STATIC);
     }
     sqlite3_bind_double(s, 6, std::round(text.words * (0.3 + random.unit() * 0.3) * 10) / 10);
     const double state = random.unit();

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "library/search/filtered_rows.h"
 #include "library/search/index_pages.h"
+#include "library/search/search_statements.h"
 #include "library/sqlite/read_transaction.h"
 #include "library/sqlite/result_code.h"
 #include "library/sqlite/uri.h"
@@ -113,7 +115,8 @@ Dictation readDictation(const sqlite::Statement& row) {
           .text = row.text(kText).value_or(""),
           .rawText = row.text(kRawText),
           .appName = row.text(kAppName),
-          .duration = row.real(kDuration)};
+          .duration = row.real(kDuration),
+          .seq = row.integer(kRowSeq)};
 }
 
 }  // namespace
@@ -165,22 +168,58 @@ std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> sinc
                {*since, limit});
 }
 
-std::vector<Dictation> Library::search(std::string_view text, int64_t limit) {
-  return find(text, limit, false).dictations;
+std::vector<Dictation> Library::recent(int64_t limit, const SearchFilter& filter) {
+  // A window alone keeps the statements made for it.
+  if (!filter.appFolded && !filter.belowSeq && !filter.fromSeq) return recent(limit, filter.since);
+  connection_.startOperation(kTooLong, kTimeLimit);
+  const sqlite::ReadTransaction transaction(connection_);
+  const SearchFilter bounded = withWindowStart(filter);
+  const FilterBinds binds = filterBinds(bounded);
+  const sqlite::Value values[] = {binds.below, binds.from, binds.windowed, binds.since};
+  sqlite::Statement row = connection_.prepare(statements::recentFiltered, values);
+  AppFilter app(bounded);
+  std::vector<int64_t> seqs;
+  while (static_cast<int64_t>(seqs.size()) < limit && row.step()) {
+    if (app.admits(row.bytes(statements::kRecentAppName))) {
+      seqs.push_back(row.integer(statements::kRecentSeq));
+    }
+  }
+  return dictationsBySeq(seqs);
 }
 
-SearchResult Library::searchOrClosest(std::string_view text, int64_t limit) {
-  return find(text, limit, true);
+std::vector<Dictation> Library::search(std::string_view text, int64_t limit,
+                                       const SearchFilter& filter) {
+  return find(text, limit, false, filter).dictations;
 }
 
-SearchResult Library::find(std::string_view text, int64_t limit, bool closest) {
+SearchResult Library::searchOrClosest(std::string_view text, int64_t limit,
+                                      const SearchFilter& filter) {
+  return find(text, limit, true, filter);
+}
+
+SearchFilter Library::withWindowStart(const SearchFilter& filter) {
+  SearchFilter bounded = filter;
+  if (!filter.since || filter.fromSeq || !indexes().createdAt) return bounded;
+  const sqlite::Value values[] = {*filter.since};
+  sqlite::Statement start = connection_.prepare(statements::windowStart, values);
+  // An empty window: no row can pass, so none need be read.
+  bounded.fromSeq = start.step() && !start.isNull(0) ? start.integer(0) : INT64_MAX;
+  return bounded;
+}
+
+SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
+                           const SearchFilter& filter) {
   connection_.startOperation(kSearchTooLong, kTimeLimit);
   const sqlite::ReadTransaction transaction(connection_);
-  SearchOutcome outcome = search_.find(text, limit, closest);
+  const SearchFilter bounded = withWindowStart(filter);
+  SearchOutcome outcome = search_.find(text, limit, closest, bounded);
   SearchResult result;
-  if (outcome.plainExpression) {
+  if (outcome.plainExpression && bounded.empty()) {
     result.dictations =
         query(statements::search, {std::string_view(*outcome.plainExpression), limit});
+  } else if (outcome.plainExpression) {
+    result.dictations =
+        dictationsBySeq(filteredMatches(connection_, *outcome.plainExpression, limit, bounded));
   } else {
     result.dictations = dictationsBySeq(outcome.seqs);
   }

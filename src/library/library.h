@@ -13,6 +13,7 @@
 #include "library/mcp_error.h"
 #include "library/records.h"
 #include "library/search/search.h"
+#include "library/search/search_filter.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
 
@@ -45,15 +46,20 @@ class Library {
   // created at or after `since` when it is given.
   std::vector<Dictation> recent(int64_t limit, std::optional<double> since);
 
-  // Newest first; every word of `text` must match as a prefix. Reads no
-  // more than the first twelve tokens, as the full-text index's tokenizer
-  // cuts them.
-  std::vector<Dictation> search(std::string_view text, int64_t limit);
+  // As recent, only those `filter` admits.
+  std::vector<Dictation> recent(int64_t limit, const SearchFilter& filter);
+
+  // Newest first; every word of `text` must match as a prefix, and `filter`
+  // must admit the row. Reads no more than the first twelve tokens, as the
+  // full-text index's tokenizer cuts them.
+  std::vector<Dictation> search(std::string_view text, int64_t limit,
+                                const SearchFilter& filter = {});
 
   // As search; when that finds nothing and two or more words occur in some
   // dictation, the newest dictations that hold the most telling of them,
-  // with the words kept and the words left out.
-  SearchResult searchOrClosest(std::string_view text, int64_t limit);
+  // with the words kept and the words left out; these too pass `filter`.
+  SearchResult searchOrClosest(std::string_view text, int64_t limit,
+                               const SearchFilter& filter = {});
 
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
@@ -92,7 +98,9 @@ class Library {
     return query(sql, std::span<const sqlite::Value>(values.begin(), values.size()));
   }
   std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs);
-  SearchResult find(std::string_view text, int64_t limit, bool closest);
+  SearchResult find(std::string_view text, int64_t limit, bool closest, const SearchFilter& filter);
+  // The filter with where its time window begins, when an index tells.
+  SearchFilter withWindowStart(const SearchFilter& filter);
 
   // Opens `path` read-only or immutable; SQLite's result code.
   int openWith(const std::string& path, bool immutable);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ struct Dictation {
   std::optional<std::string> rawText;
   std::optional<std::string> appName;
   double duration = 0;
+  // Its place in the library, newest largest: what pages of answers are cut by.
+  int64_t seq = 0;
 };
 
 // What a search found. When the words together match nothing, `dictations`

@@ -10,13 +10,13 @@ namespace parlino::statements {
 // same rows in the same order as a plainer one, both are here: the plainer one
 // serves libraries whose schema lacks the index the faster one relies on.
 
-// The six columns every dictation statement yields, in this order, read by
+// The columns every dictation statement yields, in this order, read by
 // these names. `PREFIX` qualifies each column ("d." where a join makes the
 // names ambiguous).
 #define PARLINO_DICTATION_COLUMNS(PREFIX)                                               \
   PREFIX "id, " PREFIX "created_at, coalesce(nullif(" PREFIX "final_text, ''), " PREFIX \
-         "raw_text), " PREFIX "raw_text, " PREFIX "app_name, " PREFIX "duration"
-enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kColumnCount };
+         "raw_text), " PREFIX "raw_text, " PREFIX "app_name, " PREFIX "duration, " PREFIX "seq"
+enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kRowSeq, kColumnCount };
 
 #define PARLINO_RECENT_HEAD \
   "SELECT " PARLINO_DICTATION_COLUMNS("")                                        \
@@ -44,6 +44,22 @@ inline constexpr const char* recentSinceBounded = PARLINO_RECENT_HEAD
     " AND created_at >= ?1 AND seq >= (SELECT CASE WHEN count(*) < 200 THEN (SELECT min(+seq) "
     "FROM dictations WHERE created_at >= ?1) ELSE -9223372036854775808 END FROM (SELECT 1 FROM "
     "dictations WHERE created_at >= ?1 LIMIT 200)) ORDER BY seq DESC LIMIT ?2";
+
+// Binds: below (exclusive), from (inclusive), windowed (0 or 1), since. The
+// seq and app name of the rows `recent` would show, newest first, within a
+// filter's seq range and time window; the caller checks the app on each and
+// reads the rows it keeps by seq, so no text of a row turned away is copied.
+inline constexpr const char* recentFiltered =
+    "SELECT seq, app_name FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, "
+    "''), raw_text) IS NOT NULL AND seq < ? AND seq >= ? AND (? = 0 OR created_at >= ?) "
+    "ORDER BY seq DESC";
+enum RecentFilteredColumn { kRecentSeq, kRecentAppName };
+
+// Binds: since. The smallest seq of the rows created at or after it (NULL
+// when there are none), read from the created_at index alone ("+seq" keeps
+// SQLite from walking the table in seq order instead): a reading newest first
+// can stop there, however far back the window's oldest row was imported.
+inline constexpr const char* windowStart = "SELECT min(+seq) FROM dictations WHERE created_at >= ?";
 
 // Binds: the FTS5 expression, limit. The join makes f.rowid equal d.seq, so
 // ordering by f.rowid is ordering by seq; FTS5 serves rowid order itself, so

@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library/mcp_error.h"
+#include "text/whitespace.h"
+
 namespace parlino {
 
 namespace {
@@ -69,6 +72,16 @@ std::optional<std::string> stringArgument(const json& arguments, std::string_vie
   const json* found = member(arguments, key);
   if (found == nullptr || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
+}
+
+std::optional<std::string> namingArgument(const json& arguments, std::string_view key,
+                                          const char* complaint) {
+  // Some clients send null for an optional argument they leave unset.
+  const json* found = member(arguments, key);
+  if (found == nullptr || found->is_null()) return std::nullopt;
+  auto value = stringArgument(arguments, key);
+  if (!value || trimmed(*value).empty()) throw MCPError::invalidParams(complaint);
+  return value;
 }
 
 }  // namespace parlino

@@ -22,4 +22,11 @@ std::optional<int64_t> wholeNumberArgument(const nlohmann::json& arguments, std:
 // A JSON string argument as sent; nothing for other types or a missing key.
 std::optional<std::string> stringArgument(const nlohmann::json& arguments, std::string_view key);
 
+// An optional argument that, when sent, must be a string with more than white
+// space in it: its value as sent, nothing when it is missing or null (as some
+// clients send an argument they leave unset); anything else
+// throws MCPError::invalidParams with `complaint`.
+std::optional<std::string> namingArgument(const nlohmann::json& arguments, std::string_view key,
+                                          const char* complaint);
+
 }  // namespace parlino

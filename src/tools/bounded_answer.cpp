@@ -22,10 +22,9 @@ BoundedAnswer::BoundedAnswer(std::string_view separator, const LeftOutNote& note
     : separator_(separator),
       note_(note),
       // A heading never takes more than half the room: it names a few words.
-      limit_(kAnswerBytes - std::min(heading, kAnswerBytes / 2)),
-      noteRoom_(kNoteSeparator.size() + leftOutLine(std::numeric_limits<int64_t>::max()).size()) {}
+      limit_(kAnswerBytes - std::min(heading, kAnswerBytes / 2)) {}
 
-std::string BoundedAnswer::leftOutLine(int64_t count) const {
+std::string BoundedAnswer::leftOutLine(int64_t count, std::string_view last) const {
   std::string line = "[";
   line += std::to_string(count);
   line += " more ";
@@ -33,9 +32,18 @@ std::string BoundedAnswer::leftOutLine(int64_t count) const {
   line += " not shown: an answer holds at most ";
   line += std::to_string(kAnswerBytes);
   line += " bytes. ";
+  if (note_.readsOn && !last.empty() && last.size() <= kLongestNamedId) {
+    line += "To read on, ask again with `before` set to ";
+    line += last;
+    line += ". ";
+  }
   line += note_.advice;
   line += ']';
   return line;
+}
+
+size_t BoundedAnswer::noteRoom(std::string_view last) const {
+  return kNoteSeparator.size() + leftOutLine(std::numeric_limits<int64_t>::max(), last).size();
 }
 
 std::string BoundedAnswer::cutLine() const {
@@ -51,17 +59,18 @@ std::string BoundedAnswer::cutLine() const {
   return line;
 }
 
-bool BoundedAnswer::add(std::string_view record, std::optional<std::string_view> id) {
+bool BoundedAnswer::add(std::string_view record, std::string_view id) {
   ++offered_;
   if (full_) return false;
   const size_t joined = text_.size() + (taken_ > 0 ? separator_.size() : 0) + record.size();
-  if (offered_ == 1 && id && id->size() <= kLongestNamedId) firstId_ = std::string(*id);
+  if (offered_ == 1 && !id.empty() && id.size() <= kLongestNamedId) firstId_ = std::string(id);
   if (joined > limit_) {
     full_ = true;
     if (taken_ == 0) {
       // Cut now, while the record is at hand; the room left beside both notes
       // decides where.
-      const size_t room = noteRoom_ + kNoteSeparator.size() + cutLine().size();
+      const size_t room =
+          noteRoom(firstId_.value_or(std::string())) + kNoteSeparator.size() + cutLine().size();
       const size_t budget = room < limit_ ? limit_ - room : 0;
       firstCut_ = std::string(record.substr(0, clusterPrefixLength(record, budget)));
     }
@@ -70,9 +79,13 @@ bool BoundedAnswer::add(std::string_view record, std::optional<std::string_view>
   if (taken_ > 0) text_ += separator_;
   text_ += record;
   if (++taken_ == 1) firstBytes_ = text_.size();
-  if (text_.size() + noteRoom_ <= limit_) {
+  // The room the last line needs depends on the id it would name, which is
+  // this record's when the answer ends here.
+  const std::string_view named = note_.readsOn ? id : std::string_view();
+  if (text_.size() + noteRoom(named) <= limit_) {
     fittingBytes_ = text_.size();
     fittingCount_ = taken_;
+    fittingId_ = named;
   }
   return true;
 }
@@ -86,7 +99,8 @@ std::string BoundedAnswer::finish(int64_t notOffered) && {
   } else {
     if (!firstCut_) {
       // The first record fitted on its own but left no room for the notes.
-      const size_t room = noteRoom_ + kNoteSeparator.size() + cutLine().size();
+      const size_t room =
+          noteRoom(firstId_.value_or(std::string())) + kNoteSeparator.size() + cutLine().size();
       const std::string_view first = std::string_view(text_).substr(0, firstBytes_);
       firstCut_ = std::string(first.substr(0, clusterPrefixLength(first, limit_ - room)));
     }
@@ -97,7 +111,7 @@ std::string BoundedAnswer::finish(int64_t notOffered) && {
   const int64_t shown = fittingCount_ > 0 ? fittingCount_ : 1;
   if (const int64_t leftOut = offered_ - shown + notOffered; leftOut > 0) {
     answer += kNoteSeparator;
-    answer += leftOutLine(leftOut);
+    answer += leftOutLine(leftOut, fittingCount_ > 0 ? fittingId_ : firstId_.value_or(""));
   }
   return answer;
 }

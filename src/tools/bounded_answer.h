@@ -24,18 +24,21 @@ struct LeftOutNote {
   std::string_view advice;
   // What a record cut short is called in the note below it.
   std::string_view record;
+  // Whether the tool reads on from a record's id: the note then names the
+  // id of the last record shown as the `before` to ask again with.
+  bool readsOn = false;
 };
 
 inline constexpr LeftOutNote kSearchLeftOut{"dictation", "dictations",
                                             "Ask for fewer with a lower `limit` or narrower words, "
                                             "or read one in full with " PARLINO_GET_DICTATION
                                             " and its id.",
-                                            "dictation"};
+                                            "dictation", true};
 inline constexpr LeftOutNote kRecentLeftOut{"dictation", "dictations",
                                             "Ask for fewer with a lower `limit` or fewer `days`, "
                                             "or read one in full with " PARLINO_GET_DICTATION
                                             " and its id.",
-                                            "dictation"};
+                                            "dictation", true};
 inline constexpr LeftOutNote kDictionaryLeftOut{
     "entry", "entries",
     "The entries shown come first in alphabetical order; to see how the user writes a "
@@ -45,33 +48,36 @@ inline constexpr LeftOutNote kDictionaryLeftOut{
 // Joins records into one answer of at most kAnswerBytes. When all of them fit,
 // the answer is exactly the records joined by the separator. Otherwise it
 // holds the whole records that fit beside a last line counting the rest and
-// saying what to do; when not even the first fits, the first is cut between
-// two characters, with a note naming its id (when it has one) for reading it
-// in full.
+// saying what to do (for a tool that reads on, naming the last record shown
+// as where to go on from); when not even the first fits, the first is cut
+// between two characters, with a note naming its id (when it has one) for
+// reading it in full.
 class BoundedAnswer {
  public:
   // `heading` counts the bytes that will stand before the answer, which
   // leave that much less room for it.
   BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading = 0);
 
-  // Offers the next record; false once the answer is full, and then no
-  // further record need be offered: finish counts them.
-  bool add(std::string_view record, std::optional<std::string_view> id);
+  // Offers the next record with its id (empty: it has none); false once the
+  // answer is full, and then no further record need be offered: finish
+  // counts them.
+  bool add(std::string_view record, std::string_view id = {});
 
   // The answer; `notOffered` counts the records that came after the last one
   // offered.
   std::string finish(int64_t notOffered) &&;
 
  private:
-  std::string leftOutLine(int64_t count) const;
+  // `last` is the id of the last record shown (empty: none to name).
+  std::string leftOutLine(int64_t count, std::string_view last) const;
   std::string cutLine() const;
+  // Room for the last line with the largest count it could ever show.
+  size_t noteRoom(std::string_view last) const;
 
   std::string_view separator_;
   const LeftOutNote& note_;
   // The room for the answer: kAnswerBytes less the heading.
   size_t limit_;
-  // Room for the last line with the largest count it could ever show.
-  size_t noteRoom_;
   std::string text_;
   int64_t offered_ = 0;
   int64_t taken_ = 0;
@@ -79,6 +85,7 @@ class BoundedAnswer {
   // The longest run of whole records that leaves room for the last line.
   size_t fittingBytes_ = 0;
   int64_t fittingCount_ = 0;
+  std::string fittingId_;  // empty: none to name
   // The first record, should it have to be cut: where it ends in text_, or
   // its cut text when it did not fit at all.
   size_t firstBytes_ = 0;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/canonical.h"
+#include "text/folded.h"
 #include "text/whitespace.h"
 #include "tools/arguments.h"
 #include "tools/bounded_answer.h"
@@ -39,25 +40,46 @@ double secondsSince1970Now() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+constexpr const char* kAppComplaint = "`app` must be the name of an app, as the headers show it.";
+constexpr const char* kBeforeComplaint =
+    "`before` must be the id of a dictation, as the headers show it.";
+
+// What narrows a listing beside its words, as both listing tools take it.
+SearchFilter filterArguments(const json& arguments, Library& library) {
+  SearchFilter filter;
+  // No bounds on days: 0 means "from now on", a negative count reaches into the future.
+  if (const auto days = wholeNumberArgument(arguments, "days")) {
+    filter.since = secondsSince1970Now() - static_cast<double>(*days) * kSecondsPerDay;
+  }
+  if (const auto app = namingArgument(arguments, "app", kAppComplaint)) {
+    filter.appFolded = foldedForComparison(*app);
+  }
+  if (const auto before = namingArgument(arguments, "before", kBeforeComplaint)) {
+    // Found as get_dictation finds it; rows the app adds later have larger
+    // seqs, so the pages after this one stay the same while it writes.
+    const auto dictation = library.dictation(*before);
+    if (!dictation) throw MCPError::invalidParams("No dictation with id " + *before + ".");
+    filter.belowSeq = dictation->seq;
+  }
+  return filter;
+}
+
 }  // namespace
 
 std::string searchDictations(const json& arguments, Library& library) {
   const std::string query = trimmed(stringArgument(arguments, "query").value_or(""));
   if (query.empty()) throw MCPError::invalidParams("`query` is required.");
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  const SearchResult result = library.searchOrClosest(query, limit);
+  const SearchFilter filter = filterArguments(arguments, library);
+  const SearchResult result = library.searchOrClosest(query, limit, filter);
   const std::string heading = searchHeading(result);
   return heading + bounded(result.dictations, kSearchLeftOut, heading.size());
 }
 
 std::string recentDictations(const json& arguments, Library& library) {
-  std::optional<double> since;
-  // No bounds on days: 0 means "from now on", a negative count reaches into the future.
-  if (const auto days = wholeNumberArgument(arguments, "days")) {
-    since = secondsSince1970Now() - static_cast<double>(*days) * kSecondsPerDay;
-  }
+  const SearchFilter filter = filterArguments(arguments, library);
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  return bounded(library.recent(limit, since), kRecentLeftOut);
+  return bounded(library.recent(limit, filter), kRecentLeftOut);
 }
 
 std::string getDictation(const json& arguments, Library& library) {
@@ -83,7 +105,7 @@ std::string listDictionary(const json& /*arguments*/, Library& library) {
       line += " \u2192 ";
       line += *entry.replacement;
     }
-    return answer.add(line, std::nullopt);
+    return answer.add(line);
   });
   if (empty) return "The personal dictionary is empty.";
   return std::move(answer).finish(notOffered);

@@ -18,6 +18,27 @@ json limitSchema() {
   return {{"type", "integer"}, {"minimum", 1}, {"maximum", kMaxLimit}, {"default", kDefaultLimit}};
 }
 
+json daysSchema() {
+  return {{"type", "integer"},
+          {"description", "Only dictations from the last N days."},
+          {"minimum", kMinDays},
+          {"maximum", kMaxDays}};
+}
+
+json appSchema() {
+  return {{"type", "string"},
+          {"description",
+           "Only dictations made in this app, named as the headers show it (\"Slack\"); any "
+           "case."}};
+}
+
+json beforeSchema() {
+  return {{"type", "string"},
+          {"description",
+           "For the next page, the id of the last dictation shown: the answer goes on after "
+           "it."}};
+}
+
 json searchSchema() {
   return {
       {"type", "object"},
@@ -25,7 +46,10 @@ json searchSchema() {
        {{"query",
          {{"type", "string"},
           {"description", "Words to look for. Prefixes match: \"deploy\" finds \"deployment\"."}}},
-        {"limit", limitSchema()}}},
+        {"limit", limitSchema()},
+        {"days", daysSchema()},
+        {"app", appSchema()},
+        {"before", beforeSchema()}}},
       {"required", {"query"}}};
 }
 
@@ -33,11 +57,9 @@ json recentSchema() {
   return {{"type", "object"},
           {"properties",
            {{"limit", limitSchema()},
-            {"days",
-             {{"type", "integer"},
-              {"description", "Only dictations from the last N days."},
-              {"minimum", kMinDays},
-              {"maximum", kMaxDays}}}}}};
+            {"days", daysSchema()},
+            {"app", appSchema()},
+            {"before", beforeSchema()}}}};
 }
 
 json getSchema() {

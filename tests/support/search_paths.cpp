@@ -9,7 +9,7 @@
 using namespace parlino;
 
 std::vector<int64_t> searchSeqs(Library& library, std::string_view text, int64_t limit,
-                                SearchPath path) {
+                                SearchPath path, const SearchFilter& filter) {
   sqlite::Connection& connection = library.connection();
   connection.startOperation("The search took too long.", Library::kTimeLimit);
   const sqlite::ReadTransaction transaction(connection);
@@ -25,7 +25,7 @@ std::vector<int64_t> searchSeqs(Library& library, std::string_view text, int64_t
     return seqs;
   }
   const std::vector<SearchTerm> terms = searchTerms(text, *tokenizer);
-  FastSearch fast(connection, search.indexPages(), *tokenizer, terms, search.tuning());
+  FastSearch fast(connection, search.indexPages(), *tokenizer, terms, search.tuning(), filter);
   const uint32_t all = (uint32_t{1} << terms.size()) - 1;
   return path == SearchPath::kPlain ? fast.plain(all, limit) : fast.search(all, limit);
 }

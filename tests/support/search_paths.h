@@ -12,6 +12,7 @@ enum class SearchPath {
   kPlain,   // the plain statement on the same words
 };
 
-// The seq of each row an exact search for `text` gives, by the given path.
+// The seq of each row an exact search for `text` gives, by the given path,
+// of those `filter` admits (taken as it is: no window start is added).
 std::vector<int64_t> searchSeqs(parlino::Library& library, std::string_view text, int64_t limit,
-                                SearchPath path);
+                                SearchPath path, const parlino::SearchFilter& filter = {});

@@ -1,5 +1,7 @@
 #include "tools/arguments.h"
 
+#include "library/mcp_error.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -102,6 +104,40 @@ TEST(StringArgument, TakesOnlyStringsAsSent) {
   EXPECT_EQ(stringArgument(json{{"id", nullptr}}, "id"), std::nullopt);
   EXPECT_EQ(stringArgument(json{{"id", json::array({"8c1f"})}}, "id"), std::nullopt);
   EXPECT_EQ(stringArgument(json::object(), "id"), std::nullopt);
+}
+
+TEST(NamingArgument, AStringWithSomethingInItOrNothingAtAll) {
+  constexpr const char* kComplaint = "`app` must be the name of an app.";
+  const struct {
+    json arguments;
+    std::optional<std::string> expected;  // nothing: missing or null
+    bool rejected;
+  } cases[] = {
+      {json::object(), std::nullopt, false},
+      {json{{"app", nullptr}}, std::nullopt, false},
+      {json{{"app", "Slack"}}, "Slack", false},
+      {json{{"app", " Microsoft Word "}}, " Microsoft Word ", false},
+      {json{{"app", ""}}, std::nullopt, true},
+      {json{{"app", " \t\u3000"}}, std::nullopt, true},
+      {json{{"app", 7}}, std::nullopt, true},
+      {json{{"app", false}}, std::nullopt, true},
+      {json{{"app", json::array({"Slack"})}}, std::nullopt, true},
+      {json{{"app", json::object()}}, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.dump());
+    if (c.rejected) {
+      try {
+        namingArgument(c.arguments, "app", kComplaint);
+        ADD_FAILURE() << "accepted";
+      } catch (const MCPError& error) {
+        EXPECT_EQ(error.kind(), MCPError::Kind::invalidParams);
+        EXPECT_STREQ(error.what(), kComplaint);
+      }
+    } else {
+      EXPECT_EQ(namingArgument(c.arguments, "app", kComplaint), c.expected);
+    }
+  }
 }
 
 }  // namespace

@@ -54,9 +54,14 @@ std::string lastLine(const std::string& text) {
   return text.substr(text.rfind('\n') + 1);
 }
 
-std::string leftOutLine(int count, const std::string& noun, const LeftOutNote& note) {
+// `last` is the id of the last record shown, which a listing of dictations
+// names as where to read on from.
+std::string leftOutLine(int count, const std::string& noun, const LeftOutNote& note,
+                        const std::string& last = "") {
+  const std::string readOn =
+      last.empty() ? "" : concat({"To read on, ask again with `before` set to ", last, ". "});
   return concat({"[", std::to_string(count), " more ", noun,
-                 " not shown: an answer holds at most 40000 bytes. ", note.advice, "]"});
+                 " not shown: an answer holds at most 40000 bytes. ", readOn, note.advice, "]"});
 }
 
 TEST(BoundedAnswer, WhatFitsIsJoinedAsItStands) {
@@ -95,9 +100,9 @@ TEST(BoundedAnswer, WholeRecordsThenALastLineCountingTheRest) {
     EXPECT_LE(text.size(), kAnswerBytes) << what;
     const int leftOut = static_cast<int>(count) - shown;
     const std::vector<std::string> kept(records.begin(), records.begin() + shown);
-    EXPECT_EQ(text,
-              joined(kept, "\n\n") + "\n\n" +
-                  leftOutLine(leftOut, leftOut == 1 ? "dictation" : "dictations", kRecentLeftOut))
+    EXPECT_EQ(text, joined(kept, "\n\n") + "\n\n" +
+                        leftOutLine(leftOut, leftOut == 1 ? "dictation" : "dictations",
+                                    kRecentLeftOut, concat({"ID", std::to_string(shown)})))
         << what;
   }
 }
@@ -155,17 +160,42 @@ TEST(BoundedAnswer, RecordLongerThanTheBoundIsCutBetweenCharacters) {
         if (followers == 0) {
           EXPECT_EQ(lastLine(text), cutNote);
         } else {
-          EXPECT_EQ(lastLine(text), leftOutLine(3, "dictations", kSearchLeftOut));
+          EXPECT_EQ(lastLine(text), leftOutLine(3, "dictations", kSearchLeftOut, "ID1"));
         }
       }
     }
   }
 }
 
+// The last line names the id of the last record shown, and the room it
+// needs is taken from the records; an id too long to name is left out of it,
+// as it is of the cut note.
+TEST(BoundedAnswer, TheLastLineNamesWhereToReadOn) {
+  for (const size_t idBytes : {size_t{1}, size_t{200}, size_t{201}}) {
+    SCOPED_TRACE(idBytes);
+    BoundedAnswer answer(kRecordSeparator, kRecentLeftOut);
+    std::vector<std::string> ids;
+    int taken = 0;
+    while (true) {
+      ids.push_back(std::string(idBytes - 1, 'i') + static_cast<char>('a' + ids.size() % 26));
+      if (!answer.add(std::string(997, 'x'), ids.back())) break;
+      ++taken;
+    }
+    const std::string text = std::move(answer).finish(5);
+    EXPECT_LE(text.size(), kAnswerBytes);
+    const std::string last = lastLine(text);
+    const size_t shown = (text.size() - last.size()) / 999;
+    ASSERT_GT(shown, 0u);
+    const int leftOut = taken + 1 + 5 - static_cast<int>(shown);
+    EXPECT_EQ(last, leftOutLine(leftOut, "dictations", kRecentLeftOut,
+                                idBytes > 200 ? "" : ids[shown - 1]));
+  }
+}
+
 TEST(BoundedAnswer, RecordsNotOfferedAreCountedToo) {
   BoundedAnswer answer("\n", kDictionaryLeftOut);
   int offered = 0;
-  while (answer.add(std::string(99, 't'), std::nullopt)) ++offered;
+  while (answer.add(std::string(99, 't'))) ++offered;
   const std::string text = std::move(answer).finish(1000);
   EXPECT_LE(text.size(), kAnswerBytes);
   // 400 lines of 100 bytes (less the last line feed) fit; the note takes the
@@ -227,7 +257,7 @@ TEST_F(LongLibrary, ListingsStayWithinTheBoundAndCountWhatTheyLeaveOut) {
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.front(), c.firstId);
     const int leftOut = c.matches - static_cast<int>(ids.size());
-    EXPECT_EQ(lastLine(result.text), leftOutLine(leftOut, "dictations", c.note));
+    EXPECT_EQ(lastLine(result.text), leftOutLine(leftOut, "dictations", c.note, ids.back()));
   }
 }
 

@@ -26,7 +26,21 @@ const json kExpected = json::parse(R"([
           "type": "string",
           "description": "Words to look for. Prefixes match: \"deploy\" finds \"deployment\"."
         },
-        "limit": {"type": "integer", "minimum": 1, "maximum": 50, "default": 10}
+        "limit": {"type": "integer", "minimum": 1, "maximum": 50, "default": 10},
+        "days": {
+          "type": "integer",
+          "description": "Only dictations from the last N days.",
+          "minimum": 1,
+          "maximum": 365
+        },
+        "app": {
+          "type": "string",
+          "description": "Only dictations made in this app, named as the headers show it (\"Slack\"); any case."
+        },
+        "before": {
+          "type": "string",
+          "description": "For the next page, the id of the last dictation shown: the answer goes on after it."
+        }
       },
       "required": ["query"]
     },
@@ -45,6 +59,14 @@ const json kExpected = json::parse(R"([
           "description": "Only dictations from the last N days.",
           "minimum": 1,
           "maximum": 365
+        },
+        "app": {
+          "type": "string",
+          "description": "Only dictations made in this app, named as the headers show it (\"Slack\"); any case."
+        },
+        "before": {
+          "type": "string",
+          "description": "For the next page, the id of the last dictation shown: the answer goes on after it."
         }
       }
     },

@@ -24,12 +24,15 @@ constexpr size_t kDrivingTokens = 3;
 
 FastSearch::FastSearch(sqlite::Connection& connection, IndexPages& pages,
                        const FtsTokenizer& tokenizer, std::span<const SearchTerm> terms,
-                       SearchTuning tuning)
+                       SearchTuning tuning, const SearchFilter& filter)
     : connection_(connection),
       indexPages_(pages),
       terms_(terms),
       matcher_(tokenizer, terms),
       tuning_(tuning),
+      filter_(filter),
+      binds_(filterBinds(filter)),
+      app_(filter),
       pages_(terms.size(), 0),
       driverPages_(terms.size(), 0) {
   for (size_t i = 0; i < terms.size(); ++i) {
@@ -122,11 +125,17 @@ bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
   return (matcher_.match(columns, terms) & terms) == terms;
 }
 
+bool FastSearch::shown(const sqlite::Statement& row) {
+  using namespace statements;
+  return row.integer(kDone) != 0 && row.integer(kInWindow) != 0 &&
+         app_.admits(row.bytes(kAppNameColumn));
+}
+
 bool FastSearch::extendSample() {
   using namespace statements;
   if (sampledAll_ || static_cast<int>(sample_.size()) >= tuning_.sampleRows) return false;
   if (!newest_) {
-    const sqlite::Value values[] = {INT64_MAX};
+    const sqlite::Value values[] = {binds_.windowed, binds_.since, binds_.below, binds_.from};
     newest_ = connection_.prepare(searchNewest, values);
   }
   sqlite::Statement& row = newest_;
@@ -135,7 +144,7 @@ bool FastSearch::extendSample() {
     return false;
   }
   const std::string_view columns[] = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
-  sample_.push_back({row.integer(kSeq), row.integer(kDone) != 0, matcher_.match(columns, all_)});
+  sample_.push_back({row.integer(kSeq), shown(row), matcher_.match(columns, all_)});
   return true;
 }
 
@@ -146,6 +155,7 @@ std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
   }
   const std::string expression = matchExpression(chosen);
   if (expression.empty()) return {};
+  if (!filter_.empty()) return filteredMatches(connection_, expression, limit, filter_);
   const sqlite::Value values[] = {std::string_view(expression), limit};
   sqlite::Statement statement = connection_.prepare(statements::searchSeqs, values);
   std::vector<int64_t> found;
@@ -185,13 +195,13 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
 
   const std::string expression = matchExpression(drivers);
   const int64_t from = candidates_.empty() ? below : candidates_.back().seq;
-  const sqlite::Value values[] = {std::string_view(expression), from};
+  const sqlite::Value values[] = {binds_.windowed, binds_.since, std::string_view(expression), from,
+                                  binds_.from};
   sqlite::Statement statement = connection_.prepare(searchDriven, values);
   sqlite::Statement& row = statement;
   while (row.step()) {
     if (++seen > tuning_.candidateBudget) return plain(subset, limit);
-    SampleRow& candidate =
-        candidates_.emplace_back(SampleRow{row.integer(kSeq), row.integer(kDone) != 0, 0});
+    SampleRow& candidate = candidates_.emplace_back(SampleRow{row.integer(kSeq), shown(row), 0});
     if (candidate.done) {
       const std::string_view columns[] = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
       candidate.mask = sure | matcher_.match(columns, all_ & ~sure);
@@ -205,7 +215,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
 std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t below,
                                       int64_t limit, std::vector<int64_t> found) {
   using namespace statements;
-  const sqlite::Value values[] = {below};
+  const sqlite::Value values[] = {binds_.windowed, binds_.since, below, binds_.from};
   sqlite::Statement statement = connection_.prepare(searchNewest, values);
   sqlite::Statement& row = statement;
   int scanned = 0;
@@ -214,7 +224,7 @@ std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t 
       return drive(rarest, subset, below, limit, std::move(found));
     }
     below = row.integer(kSeq);
-    if (row.integer(kDone) == 0 || !holdsAll(row, subset)) continue;
+    if (!shown(row) || !holdsAll(row, subset)) continue;
     found.push_back(below);
     if (static_cast<int64_t>(found.size()) == limit) break;
   }

@@ -4,8 +4,10 @@
 #include <span>
 #include <vector>
 
+#include "library/search/filtered_rows.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
+#include "library/search/search_filter.h"
 #include "library/search/search_terms.h"
 #include "library/search/search_tuning.h"
 #include "library/search/term_matcher.h"
@@ -18,15 +20,19 @@ namespace parlino {
 // newest rows to learn which words are rare; the rarest drive an FTS5 match
 // newest first and the others are checked on each row found, with the
 // index's own tokenizer; when every word is common the newest rows keep
-// driving. Beyond a work budget the plain statement takes over.
+// driving. Beyond a work budget the plain statement takes over. A filter
+// narrows every row it finds, whichever way: its seq range bounds each
+// statement, and its time window and app are checked on each row read.
 class FastSearch {
  public:
   // `terms` outlive the search; at most 32 of them.
   FastSearch(sqlite::Connection& connection, IndexPages& pages, const FtsTokenizer& tokenizer,
-             std::span<const SearchTerm> terms, SearchTuning tuning);
+             std::span<const SearchTerm> terms, SearchTuning tuning,
+             const SearchFilter& filter = {});
 
   // The seq of the newest `limit` finished rows that hold every term of
-  // `subset` (bit i for terms[i]); terms without tokens are ignored.
+  // `subset` (bit i for terms[i]) and that the filter admits; terms without
+  // tokens are ignored.
   std::vector<int64_t> search(uint32_t subset, int64_t limit);
 
   // Whether the plain statement reads so little for `subset` that it is the
@@ -39,7 +45,8 @@ class FastSearch {
   // How many index pages the term's entries fill.
   double pages(size_t term);
 
-  // Whether any row, finished or not, holds the term.
+  // Whether any row, finished or not, holds the term (within the filter,
+  // as far as the newest rows tell).
   bool occurs(size_t term);
 
   // Whether term `a` is more common than term `b`: in more of the newest
@@ -49,9 +56,11 @@ class FastSearch {
  private:
   struct SampleRow {
     int64_t seq;
-    bool done;
+    bool done;  // finished, and admitted by the filter: a row that can be shown
     uint32_t mask;
   };
+  // Whether the row at `row` (of searchNewest or searchDriven) can be shown.
+  bool shown(const sqlite::Statement& row);
   void estimate();
   void estimateDrivers();
   bool extendSample();
@@ -68,6 +77,9 @@ class FastSearch {
   TermMatcher matcher_;
   SearchTuning tuning_;
   uint32_t all_ = 0;  // the terms that have tokens
+  SearchFilter filter_;
+  FilterBinds binds_;
+  AppFilter app_;
 
   sqlite::Statement newest_;
   bool sampledAll_ = false;  // the sample holds every row of the table

@@ -20,6 +20,9 @@
 // dictation are left out, then the most common of the rest, one at a time,
 // each step on the fast path, until the words left find something.
 //
+// A filter (time window, app, page) narrows the rows of every step alike, so
+// closest matches honour it as exact ones do.
+//
 // Details: every statement of one search runs in the caller's read
 // transaction, so a writer committing in between changes nothing halfway.
 #include "library/search/search.h"
@@ -57,7 +60,8 @@ IndexPages& Search::indexPages() {
   return *indexPages_;
 }
 
-SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest) {
+SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
+                           const SearchFilter& filter) {
   SearchOutcome result;
   const FtsTokenizer* tokenizer = this->tokenizer();
   if (tokenizer == nullptr) {
@@ -68,7 +72,7 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest) {
   const std::vector<SearchTerm> terms = searchTerms(text, *tokenizer);
   if (matchExpression(terms).empty()) return result;
 
-  FastSearch fast(connection_, indexPages(), *tokenizer, terms, tuning_);
+  FastSearch fast(connection_, indexPages(), *tokenizer, terms, tuning_, filter);
   const uint32_t all = (uint32_t{1} << terms.size()) - 1;
   result.seqs = fast.cheap(all) ? fast.plain(all, limit) : fast.search(all, limit);
   if (!result.seqs.empty() || !closest) return result;

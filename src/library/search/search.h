@@ -9,6 +9,7 @@
 
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
+#include "library/search/search_filter.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
 
@@ -34,11 +35,13 @@ class Search {
   Search(sqlite::Connection& connection, SearchTuning tuning)
       : connection_(connection), tuning_(tuning) {}
 
-  // Every word of `text` must match as a prefix; with `closest`, a search
-  // whose words together match nothing gives the closest matches instead.
-  // Runs inside the caller's read transaction, which must also cover the
-  // reading of the rows.
-  SearchOutcome find(std::string_view text, int64_t limit, bool closest);
+  // Every word of `text` must match as a prefix, and every row found passes
+  // `filter` (closest matches too); with `closest`, a search whose words
+  // together match nothing gives the closest matches instead. Runs inside the
+  // caller's read transaction, which must also cover the reading of the rows.
+  // A plain expression leaves the filter to the caller.
+  SearchOutcome find(std::string_view text, int64_t limit, bool closest,
+                     const SearchFilter& filter);
 
   // The full-text table's tokenizer, made as the table declares it, when the
   // fast search understands the declaration; looked up once it answered.

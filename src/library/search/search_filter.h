@@ -18,8 +18,12 @@ struct SearchFilter {
   std::optional<std::string> appFolded;
   // Only rows older than this one in the answer's order: seq below it.
   std::optional<int64_t> belowSeq;
+  // No row of the time window has a smaller seq: where an index on
+  // created_at finds it cheaply, the library sets it from `since`, so that a
+  // reading newest first can stop where the window begins.
+  std::optional<int64_t> fromSeq;
 
-  bool empty() const { return !since && !appFolded && !belowSeq; }
+  bool empty() const { return !since && !appFolded && !belowSeq && !fromSeq; }
 
   // Whether a row with these values passes.
   bool admits(int64_t seq, double createdAt, std::optional<std::string_view> appName) const;

@@ -6,19 +6,39 @@ namespace parlino::statements {
 // declaration having been checked to index final_text and raw_text of
 // dictations by seq.
 
-// Binds: below (exclusive). The newest rows first, with the texts the index
-// was made from, for checking the words against them.
-inline constexpr const char* searchNewest =
-    "SELECT seq, status = 'done', final_text, raw_text FROM dictations WHERE seq < ? "
-    "ORDER BY seq DESC";
+// A filter's part in the statements below: the rows below one seq (the
+// page before) and from another (where the time window begins), and a column
+// telling whether the row lies in the window, so that a row outside it is
+// turned away as SQLite compares created_at, whatever type it holds.
+#define PARLINO_FILTER_RANGE(ROWID) " AND " ROWID " < ? AND " ROWID " >= ?"
+#define PARLINO_IN_WINDOW(PREFIX) "(? = 0 OR " PREFIX "created_at >= ?)"
 
-// Binds: the FTS5 expression, below (exclusive). The rows that the most
-// telling words match, newest first, with the texts to check the others.
+// Binds: windowed (0 or 1), since, below (exclusive), from (inclusive). The
+// newest rows first, with the texts the index was made from, for checking
+// the words against them, and what the filter looks at.
+inline constexpr const char* searchNewest =
+    "SELECT seq, status = 'done', final_text, raw_text, app_name, " PARLINO_IN_WINDOW(
+        "") " FROM dictations WHERE 1" PARLINO_FILTER_RANGE("seq") " ORDER BY seq DESC";
+
+// Binds: windowed, since, the FTS5 expression, below (exclusive), from
+// (inclusive). The rows that the most telling words match, newest first, with the
+// texts to check the others.
 inline constexpr const char* searchDriven =
-    "SELECT f.rowid, d.status = 'done', d.final_text, d.raw_text\n"
+    "SELECT f.rowid, d.status = 'done', d.final_text, d.raw_text, d.app_name, " PARLINO_IN_WINDOW(
+        "d.") "\n"
+              "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
+              "WHERE dictations_fts MATCH ?" PARLINO_FILTER_RANGE("f.rowid") " ORDER BY f.rowid DESC";
+enum SearchColumn { kSeq, kDone, kFinalText, kRawTextColumn, kAppNameColumn, kInWindow };
+
+// Binds: the FTS5 expression, below (exclusive), from (inclusive), windowed,
+// since. The rows `searchSeqs` gives, without the limit: the caller checks
+// the app on each and stops at its limit.
+inline constexpr const char* searchFiltered =
+    "SELECT d.seq, d.app_name\n"
     "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
-    "WHERE dictations_fts MATCH ? AND f.rowid < ? ORDER BY f.rowid DESC";
-enum SearchColumn { kSeq, kDone, kFinalText, kRawTextColumn };
+    "WHERE dictations_fts MATCH ? AND d.status = 'done'" PARLINO_FILTER_RANGE(
+        "f.rowid") " AND " PARLINO_IN_WINDOW("d.") "\nORDER BY f.rowid DESC";
+enum FilteredColumn { kFilteredSeq, kFilteredAppName };
 
 // Binds: the FTS5 expression, limit. The seq of each row `search` gives.
 inline constexpr const char* searchSeqs =
@@ -54,5 +74,8 @@ inline constexpr const char* dataVersion = "PRAGMA data_version";
 // Binds: nothing. The full-text table's declaration.
 inline constexpr const char* ftsDeclaration =
     "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'dictations_fts' COLLATE NOCASE";
+
+#undef PARLINO_FILTER_RANGE
+#undef PARLINO_IN_WINDOW
 
 }  // namespace parlino::statements

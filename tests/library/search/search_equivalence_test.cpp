@@ -19,6 +19,7 @@
 #include "library/search/search_terms.h"
 #include "support/fixture.h"
 #include "support/search_paths.h"
+#include "text/folded.h"
 
 using namespace parlino;
 
@@ -72,6 +73,14 @@ std::string dictationText(std::mt19937& random) {
   return text;
 }
 
+// The app of dictation i, as SQL: names that differ only in case or in
+// composition, an empty one and none.
+std::string appOf(int i) {
+  static const char* const kApps[] = {"'Slack'", "'slack'", "'Café'", "'Café'",
+                                      "''",      "NULL",    "'Mail'"};
+  return kApps[i % std::size(kApps)];
+}
+
 // A library of `rows` dictations; about one in ten not finished, some
 // without final text, some whose raw text says something else.
 std::string generatedLibrary(const TempDir& dir, int rows, unsigned seed) {
@@ -83,9 +92,11 @@ std::string generatedLibrary(const TempDir& dir, int rows, unsigned seed) {
     const std::string finalText = kind == 0 ? "NULL" : kind == 1 ? "''" : sqlQuoted(text);
     const std::string rawText = kind < 3 ? sqlQuoted(dictationText(random)) : sqlQuoted(text);
     const char* status = random() % 10 == 0 ? "'recording'" : "'done'";
-    sql += "INSERT INTO dictations (id, created_at, final_text, raw_text, status) VALUES ('id" +
-           std::to_string(i) + "', " + std::to_string(1700000000 + i) + ", " + finalText + ", " +
-           rawText + ", " + status + ");";
+    sql +=
+        "INSERT INTO dictations (id, created_at, final_text, raw_text, status, app_name) "
+        "VALUES ('id" +
+        std::to_string(i) + "', " + std::to_string(1700000000 + i) + ", " + finalText + ", " +
+        rawText + ", " + status + ", " + appOf(i) + ");";
   }
   sql += "COMMIT;";
   const std::string path = buildLibrary(dir.path(), {"schema.sql"});
@@ -221,6 +232,47 @@ TEST_P(SearchEquivalence, ClosestMatchesAreThePlainRowsOfTheWordsKept) {
     ASSERT_EQ(ids, expected) << "query [" << query << "] limit " << limit;
   }
   EXPECT_GT(closest, queries / 20);
+}
+
+// A filter narrows every path alike: the fast search under any budget, the
+// plain statement and the library's own search (which adds where the window
+// begins) give the rows of the unfiltered search that the filter admits.
+TEST_P(SearchEquivalence, FilteredPathsGiveTheFilteredPlainRows) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = generatedLibrary(dir, c.rows, 7);
+  Library library(path, c.tuning);
+  std::mt19937 random(19);
+  const char* const apps[] = {"SLACK", "cafÉ", "Mail", "Zoom"};
+  int nonEmpty = 0;
+  const int queries = c.queries / kQueryShare / 4;
+  for (int i = 0; i < queries; ++i) {
+    const std::string query = generatedQuery(random);
+    const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+    SearchFilter filter;
+    if (random() % 2 == 0) filter.since = 1700000000.0 + static_cast<double>(random() % c.rows);
+    if (random() % 2 == 0) filter.appFolded = foldedForComparison(apps[random() % 4]);
+    if (random() % 3 == 0) filter.belowSeq = 1 + static_cast<int64_t>(random() % c.rows);
+    // Row i has seq i + 1, created at 1700000000 + i, and app appOf(i).
+    std::vector<int64_t> expected;
+    for (const int64_t seq : searchSeqs(library, query, c.rows, SearchPath::kPlain)) {
+      const std::string app = appOf(static_cast<int>(seq - 1));
+      const std::optional<std::string> name =
+          app == "NULL" ? std::nullopt : std::optional(app.substr(1, app.size() - 2));
+      if (!filter.admits(seq, 1700000000.0 + static_cast<double>(seq - 1), name)) continue;
+      if (static_cast<int64_t>(expected.size()) < limit) expected.push_back(seq);
+    }
+    const std::string what = "query [" + query + "] limit " + std::to_string(limit);
+    ASSERT_EQ(searchSeqs(library, query, limit, SearchPath::kChosen, filter), expected) << what;
+    ASSERT_EQ(searchSeqs(library, query, limit, SearchPath::kPlain, filter), expected) << what;
+    std::vector<int64_t> found;
+    for (const Dictation& dictation : library.search(query, limit, filter)) {
+      found.push_back(dictation.seq);
+    }
+    ASSERT_EQ(found, expected) << what;
+    nonEmpty += expected.empty() ? 0 : 1;
+  }
+  EXPECT_GT(nonEmpty, queries / 10);
 }
 
 // The page estimate reads FTS5's own %_idx table. A temporary view of that
