@@ -50,9 +50,8 @@ class Library {
   // cuts them.
   std::vector<Dictation> search(std::string_view text, int64_t limit);
 
-  // As search; when that finds nothing and two or more words occur in some
-  // dictation, the newest dictations that hold the most telling of them,
-  // with the words kept and the words left out.
+  // As search; when that finds nothing, the closest matches best first
+  // (closest_matches), with the words they were ranked by.
   SearchResult searchOrClosest(std::string_view text, int64_t limit);
 
   // One dictation by id, in any state: exact upper-cased id first, then an
