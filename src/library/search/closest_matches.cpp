@@ -1,6 +1,7 @@
 #include "library/search/closest_matches.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <string>
@@ -126,24 +127,35 @@ std::optional<std::string_view> appName(const sqlite::Statement& row, int column
   return row.bytes(column);
 }
 
-// The finished rows the words' expression matches, best first by bm25.
+// The finished rows the words' expression matches, best first by bm25. The
+// best few are asked for, and more only when the filter or unfinished rows
+// turned too many away.
 std::vector<int64_t> ranked(const ClosestSources& sources, const std::vector<Word>& words,
                             const SearchFilter& filter, int64_t limit) {
   using namespace statements;
   const std::string expression = expressionOf(words);
   const int64_t below = filter.belowSeq.value_or(std::numeric_limits<int64_t>::max());
-  std::vector<sqlite::Value> values = {std::string_view(expression), below};
-  if (filter.since) values.emplace_back(*filter.since);
-  sqlite::Statement row =
-      sources.connection.prepare(filter.since ? closestRankedSince : closestRanked, values);
+  sqlite::Statement check = sources.connection.prepare(closestRow, std::array<sqlite::Value, 1>{});
   std::vector<int64_t> found;
-  while (static_cast<int64_t>(found.size()) < limit && row.step()) {
-    const int64_t seq = row.integer(kRankedSeq);
-    if (filter.admits(seq, row.real(kRankedCreatedAt), appName(row, kRankedAppName))) {
-      found.push_back(seq);
+  int64_t asked = 0;
+  for (int64_t want = std::max<int64_t>(limit * 2, 20);; want *= 4) {
+    const sqlite::Value values[] = {std::string_view(expression), below, want};
+    sqlite::Statement row = sources.connection.prepare(closestRanked, values);
+    int64_t rows = 0;
+    while (row.step()) {
+      if (++rows <= asked) continue;
+      const int64_t seq = row.integer(0);
+      const sqlite::Value key[] = {seq};
+      check.rebind(key);
+      if (check.step() && check.integer(kRowDone) != 0 &&
+          filter.admits(seq, check.real(kRowCreatedAt), appName(check, kRowAppName))) {
+        found.push_back(seq);
+        if (static_cast<int64_t>(found.size()) == limit) return found;
+      }
     }
+    if (rows < want) return found;
+    asked = rows;
   }
-  return found;
 }
 
 // When every word is too common to rank by: the newest rows, those holding

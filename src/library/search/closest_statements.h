@@ -7,19 +7,18 @@ namespace parlino::statements {
 // raw_text of dictations by seq.
 
 // Binds: the FTS5 expression (each content word's forms, OR'd), below
-// (exclusive); closestRankedSince also the earliest created_at. Finished rows
-// best first by bm25 over both columns, newest first among equals; FTS5
-// scores only the rows the expression matches, which the rare words keep few.
-#define PARLINO_CLOSEST_RANKED_HEAD                              \
-  "SELECT f.rowid, d.created_at, d.app_name\n"                   \
-  "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n" \
-  "WHERE dictations_fts MATCH ?1 AND f.rowid < ?2 AND d.status = 'done'"
+// (exclusive), how many rows. The best rows by bm25 over both columns,
+// newest first among equals, scored on the full-text table alone: joining
+// each match to its row before the sort costs twice the scoring itself, so
+// only the rows that come out first are read, by closestRow.
 inline constexpr const char* closestRanked =
-    PARLINO_CLOSEST_RANKED_HEAD "\nORDER BY f.rank, f.rowid DESC";
-inline constexpr const char* closestRankedSince =
-    PARLINO_CLOSEST_RANKED_HEAD " AND d.created_at >= ?3\nORDER BY f.rank, f.rowid DESC";
-#undef PARLINO_CLOSEST_RANKED_HEAD
-enum ClosestRankedColumn { kRankedSeq, kRankedCreatedAt, kRankedAppName };
+    "SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ? AND rowid < ?\n"
+    "ORDER BY rank, rowid DESC LIMIT ?";
+
+// Binds: seq. Whether the row is finished, and what the filter looks at.
+inline constexpr const char* closestRow =
+    "SELECT status = 'done', created_at, app_name FROM dictations WHERE seq = ?";
+enum ClosestRowColumn { kRowDone, kRowCreatedAt, kRowAppName };
 
 // Binds: below (exclusive), how many rows. The newest rows with the texts to
 // check the words against, for when every word is too common to rank by.
