@@ -92,7 +92,7 @@ bool occurs(sqlite::Connection& connection, const Word& word) {
 // letter (closest_policy's nearestTerm).
 std::optional<std::string> repaired(const ClosestSources& sources, const std::string& token,
                                     bool& vocabulary) {
-  if (token.empty()) return std::nullopt;
+  if (repairDistance(token) == 0) return std::nullopt;
   if (!vocabulary) {
     if (sources.connection.execute(statements::closestVocabulary) != SQLITE_OK) {
       return std::nullopt;

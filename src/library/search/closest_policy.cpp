@@ -69,13 +69,15 @@ int editDistance(std::string_view a, std::string_view b, int most) {
 }
 
 int repairDistance(std::string_view token) {
-  return codePoints(token).size() <= 5 ? 1 : 2;
+  const size_t letters = codePoints(token).size();
+  return letters < 3 ? 0 : letters <= 5 ? 1 : 2;
 }
 
 std::optional<std::string> nearestTerm(std::string_view token, std::span<const IndexedTerm> terms) {
   const std::vector<std::string_view> points = codePoints(token);
   if (points.empty()) return std::nullopt;
   const int most = repairDistance(token);
+  if (most == 0) return std::nullopt;
   const IndexedTerm* best = nullptr;
   int bestDistance = most + 1;
   for (const IndexedTerm& candidate : terms) {

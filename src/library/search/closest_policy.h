@@ -28,8 +28,9 @@ std::vector<size_t> contentWords(std::span<const SearchTerm> terms);
 int editDistance(std::string_view a, std::string_view b, int most);
 
 // How far a term may be from a word found nowhere and still stand in for it:
-// one edit up to five letters, two beyond; a short word has too many
-// neighbours one edit away for two to mean anything.
+// none under three letters, one edit up to five, two beyond; a short word
+// has too many neighbours one edit away for any of them to mean much, and
+// each repair reads the index's terms of one letter.
 int repairDistance(std::string_view token);
 
 // A term of the index with the number of rows that hold it.

@@ -24,9 +24,10 @@
 //      as a prefix ("called" also as "call"*), the stemmer made over the
 //      table's own tokenizer, so no second index is needed;
 //   3. repair: a word found in no finished dictation is read as the nearest
-//      term of the index with its first letter (one edit up to five letters,
-//      two beyond; the commoner on ties), from FTS5's vocabulary in a
-//      temporary table; a word with none near is left out, and named;
+//      term of the index with its first letter (one edit for three to five
+//      letters, two beyond, none under three; the commoner on ties), from
+//      FTS5's vocabulary in a temporary table; a word with none near is left
+//      out, and named;
 //   4. ranked: the rarer words are scored by bm25 over both columns, newest
 //      first among equals, the filter applied to each row; a word in many
 //      rows weighs little and costs most, so it is left to the others, and
