@@ -223,8 +223,7 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
   } else {
     result.dictations = dictationsBySeq(outcome.seqs);
   }
-  result.kept = std::move(outcome.kept);
-  result.leftOut = std::move(outcome.leftOut);
+  result.closest = std::move(outcome.closest);
   return result;
 }
 

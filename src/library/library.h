@@ -55,9 +55,9 @@ class Library {
   std::vector<Dictation> search(std::string_view text, int64_t limit,
                                 const SearchFilter& filter = {});
 
-  // As search; when that finds nothing and two or more words occur in some
-  // dictation, the newest dictations that hold the most telling of them,
-  // with the words kept and the words left out; these too pass `filter`.
+  // As search; when that finds nothing, the closest matches best first
+  // (closest_matches), with the words they were ranked by; these too pass
+  // `filter`.
   SearchResult searchOrClosest(std::string_view text, int64_t limit,
                                const SearchFilter& filter = {});
 

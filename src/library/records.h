@@ -19,13 +19,27 @@ struct Dictation {
   int64_t seq = 0;
 };
 
+// A word of a search found nowhere, and the indexed term read in its place.
+struct WordRepair {
+  std::string typed;
+  std::string read;
+};
+
+// The words closest matches were ranked by, for the line that says so: the
+// content words as read (a repaired word by the term read in its place),
+// the words repaired, and the words found nowhere with no term near them.
+struct ClosestWords {
+  std::vector<std::string> used;
+  std::vector<WordRepair> repaired;
+  std::vector<std::string> unknown;
+};
+
 // What a search found. When the words together match nothing, `dictations`
-// may hold the closest matches instead: those holding the words in `kept`,
-// found by leaving out those in `leftOut` (then never empty).
+// may hold the closest matches instead, best first, and `closest` says which
+// words they were ranked by.
 struct SearchResult {
   std::vector<Dictation> dictations;
-  std::vector<std::string> kept;
-  std::vector<std::string> leftOut;
+  std::optional<ClosestWords> closest;
 };
 
 // One entry of the personal dictionary.

@@ -1,5 +1,6 @@
 // A search whose words together match nothing, through the real binary: the
-// closest matches, and the answers that stay as they were.
+// closest matches ranked by relevance, with the heading that says how the
+// words were read, and the answers that stay as they were.
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,20 @@
 
 namespace {
 
-// Newest last. The project's two dictations say "said", never "say"; "did"
-// is in none; "budget" is in three, "Zürich" in one, never together.
+// Newest last. The proposal (A) is the oldest row, under newer redesign
+// notes; "called" is in D, never "calling"; "meeting" and "budget" are in E;
+// the newsletter row still being recorded (I) is never shown.
 constexpr const char* kRows = R"sql(
 INSERT INTO dictations (id, created_at, final_text, raw_text, status) VALUES
-  ('A', 1700000000, 'The budget for next year', NULL, 'done'),
-  ('B', 1700000100, 'What I said about the project update on Monday', NULL, 'done'),
-  ('C', 1700000200, 'Budget review moved', NULL, 'done'),
-  ('D', 1700000300, 'Flights to Zürich are booked', NULL, 'done'),
-  ('E', 1700000400, 'what I said about the project update, again', NULL, 'recording'),
-  ('F', 1700000500, 'The project update slipped; I said so', NULL, 'done'),
-  ('G', 1700000600, 'budget numbers', NULL, 'done');
+  ('A', 1700000000, 'Globex proposal: price and scope for the portal', NULL, 'done'),
+  ('B', 1700000100, 'Website redesign kickoff', NULL, 'done'),
+  ('C', 1700000200, 'Redesign of the landing page', NULL, 'done'),
+  ('D', 1700000300, 'I called grandma about the plum cake recipe', NULL, 'done'),
+  ('E', 1700000400, 'Meeting notes: budget review with Anna', NULL, 'done'),
+  ('F', 1700000500, 'Flights to Zürich are booked', NULL, 'done'),
+  ('G', 1700000600, 'The newsletter goes out on Fridays', NULL, 'done'),
+  ('H', 1700000700, 'Weekly redesign sync', NULL, 'done'),
+  ('I', 1700000800, 'quarterly newsletter draft', NULL, 'recording');
 )sql";
 
 class ClosestMatches : public ::testing::Test {
@@ -33,7 +37,7 @@ class ClosestMatches : public ::testing::Test {
     delete dir_;
     dir_ = nullptr;
   }
-  static std::string search(const std::string& query, int limit = 10) {
+  static std::string search(const std::string& query, int limit) {
     const ToolText result =
         callOn(dir_->path(), "search_dictations", {{"query", query}, {"limit", limit}});
     EXPECT_FALSE(result.isError) << result.text;
@@ -44,54 +48,66 @@ class ClosestMatches : public ::testing::Test {
 
 struct Case {
   const char* query;
+  int limit;
   const char* answer;
 };
 
-TEST_F(ClosestMatches, AnswerNamesTheWordsKeptAndLeftOut) {
+TEST_F(ClosestMatches, AnswerIsRankedAndSaysHowTheWordsWereRead) {
   const Case cases[] = {
-      // Words found nowhere go first; then the commonest ("I" and "the"
-      // are in both remaining rows, "what" in one of them).
-      {"what did I say about the project update",
+      // The row holding most of the words comes first, though three newer
+      // rows hold "redesign"; of those, the shorter and newer next.
+      {"Globex proposal redesign price", 2,
        "No dictations found.\n"
-       "Closest matches, keeping \"what\", \"I\", \"about\", \"the\", \"project\", \"update\" and "
-       "leaving out \"did\", \"say\":\n\n"
-       "[2023-11-14T22:15:00Z \u00B7 id B]\nWhat I said about the project update on Monday"},
-      // Every word occurs, never together: the commoner one goes.
-      {"budget Zürich",
+       "Closest matches for \"Globex\", \"proposal\", \"redesign\", \"price\", best first:\n\n"
+       "[2023-11-14T22:13:20Z \u00B7 id A]\nGlobex proposal: price and scope for the portal\n\n"
+       "[2023-11-14T22:25:00Z \u00B7 id H]\nWeekly redesign sync"},
+      // Function words are left out: "when", "does", "the" and "out" would
+      // otherwise find whatever holds them.
+      {"when does the newsletter go out", 1,
        "No dictations found.\n"
-       "Closest matches, keeping \"Zürich\" and leaving out \"budget\":\n\n"
-       "[2023-11-14T22:18:20Z \u00B7 id D]\nFlights to Zürich are booked"},
-      // Prefixes and folded diacritics count as they do in any search.
-      {"zurich flight budg",
+       "Closest matches for \"newsletter\", \"go\", best first:\n\n"
+       "[2023-11-14T22:23:20Z \u00B7 id G]\nThe newsletter goes out on Fridays"},
+      // Another form of a word is found by its stem: "calling" as "call",
+      // "cakes" as "cake".
+      {"calling grandma about plum cakes", 1,
        "No dictations found.\n"
-       "Closest matches, keeping \"zurich\", \"flight\" and leaving out \"budg\":\n\n"
-       "[2023-11-14T22:18:20Z \u00B7 id D]\nFlights to Zürich are booked"},
-      // "again" is only in a dictation still being recorded, which no
-      // search shows: it counts as found nowhere.
-      {"Zürich again",
+       "Closest matches for \"calling\", \"grandma\", \"plum\", \"cakes\", best first:\n\n"
+       "[2023-11-14T22:18:20Z \u00B7 id D]\nI called grandma about the plum cake recipe"},
+      // Misspellings are read as the nearest term with their first letter,
+      // and the heading says so; "meetting" needs no repair, its stem
+      // "meet" is found.
+      {"meetting budgett reveiw", 1,
        "No dictations found.\n"
-       "Closest matches, keeping \"Zürich\" and leaving out \"again\":\n\n"
-       "[2023-11-14T22:18:20Z \u00B7 id D]\nFlights to Zürich are booked"},
-      // One word found is enough; the limit holds.
-      {"project qqq say",
+       "Closest matches for \"meetting\", \"budget\", \"review\", best first; read "
+       "\"budgett\" as \"budget\", \"reveiw\" as \"review\":\n\n"
+       "[2023-11-14T22:20:00Z \u00B7 id E]\nMeeting notes: budget review with Anna"},
+      // One word alone is repaired too.
+      {"Zurch", 1,
        "No dictations found.\n"
-       "Closest matches, keeping \"project\" and leaving out \"qqq\", \"say\":\n\n"
-       "[2023-11-14T22:21:40Z \u00B7 id F]\nThe project update slipped; I said so"},
+       "Closest matches for \"zurich\", best first; read \"Zurch\" as \"zurich\":\n\n"
+       "[2023-11-14T22:21:40Z \u00B7 id F]\nFlights to Zürich are booked"},
+      // A word with no term near it is left out and named.
+      {"budget qqqq", 1,
+       "No dictations found.\n"
+       "Closest matches for \"budget\", best first; left out \"qqqq\", found nowhere:\n\n"
+       "[2023-11-14T22:20:00Z \u00B7 id E]\nMeeting notes: budget review with Anna"},
   };
-  for (const Case& c : cases) EXPECT_EQ(search(c.query, 1), c.answer) << c.query;
+  for (const Case& c : cases) EXPECT_EQ(search(c.query, c.limit), c.answer) << c.query;
 }
 
 TEST_F(ClosestMatches, OtherwiseTheAnswerIsAsBefore) {
   const char* unchanged[] = {
-      "say",         // one word, found nowhere
-      "qqq zzz",     // no word found anywhere
-      "\u24d0 say",  // one word the index can hold; the circled letter has no token
+      "qqq zzzz",   // no word found anywhere, and none near
+      "\u24d0",     // no word the index can hold
+      "quarterly",  // only in a dictation still being recorded, and nothing near
   };
   for (const char* query : unchanged) {
-    EXPECT_EQ(search(query), "No dictations found.") << query;
+    EXPECT_EQ(search(query, 10), "No dictations found.") << query;
   }
-  // A search that finds something says nothing more.
-  EXPECT_EQ(search("budget numbers"), "[2023-11-14T22:23:20Z \u00B7 id G]\nbudget numbers");
+  // A search that finds something says nothing more, newest first.
+  EXPECT_EQ(search("redesign", 2),
+            "[2023-11-14T22:25:00Z \u00B7 id H]\nWeekly redesign sync\n\n"
+            "[2023-11-14T22:16:40Z \u00B7 id C]\nRedesign of the landing page");
 }
 
 }  // namespace

@@ -16,9 +16,25 @@
 //      common, the newest rows keep driving;
 //   4. plain statement: past the work budgets of SearchTuning, and wherever
 //      the table's declaration is not one the fast path understands.
-// Closest (the words together match nothing): the words found in no finished
-// dictation are left out, then the most common of the rest, one at a time,
-// each step on the fast path, until the words left find something.
+// Closest (the words together match nothing; closest_matches, its policy in
+// closest_policy), ranked by relevance rather than newest first:
+//   1. content words: function words ("does", "the", "why") are left out,
+//      unless the question holds nothing else;
+//   2. stems: each content word matches as itself or by its porter stem, each
+//      as a prefix ("called" also as "call"*), the stemmer made over the
+//      table's own tokenizer, so no second index is needed;
+//   3. repair: a word found in no finished dictation is read as the nearest
+//      term of the index with its first letter (one edit for three to five
+//      letters, two beyond, none under three; the commoner on ties), from
+//      FTS5's vocabulary in a temporary table; a word with none near is left
+//      out, and named;
+//   4. ranked: the rarer words are scored by bm25 over both columns, newest
+//      first among equals, the filter applied to each row; a word in many
+//      rows weighs little and costs most, so it is left to the others, and
+//      when every word is that common, the newest rows holding the most of
+//      them come first.
+// The answer's heading names the words used, those read as another, and
+// those left out as found nowhere.
 //
 // A filter (time window, app, page) narrows the rows of every step alike, so
 // closest matches honour it as exact ones do.
@@ -27,9 +43,8 @@
 // transaction, so a writer committing in between changes nothing halfway.
 #include "library/search/search.h"
 
-#include <bit>
-
 #include "library/mcp_error.h"
+#include "library/search/closest_matches.h"
 #include "library/search/fast_search.h"
 #include "library/search/fts_declaration.h"
 #include "library/search/fts_query.h"
@@ -51,8 +66,21 @@ const FtsTokenizer* Search::tokenizer() {
     if (sqlite::isLock(error.sqliteCode())) return nullptr;
   }
   const auto words = sql ? fastSearchTokenizer(*sql) : std::nullopt;
+  if (words) tokenizerWords_ = *words;
   tokenizer_.emplace(words ? FtsTokenizer::create(connection_, *words) : std::nullopt);
   return tokenizer_->has_value() ? &**tokenizer_ : nullptr;
+}
+
+const FtsTokenizer* Search::stemmer() {
+  if (stemmer_) return stemmer_->has_value() ? &**stemmer_ : nullptr;
+  if (tokenizer() == nullptr) return nullptr;
+  // FTS5's porter wraps the tokenizer named after it, so the stems are those
+  // of the very tokens the index holds.
+  std::vector<std::string> words = {"porter"};
+  words.insert(words.end(), tokenizerWords_.begin(), tokenizerWords_.end());
+  stemmer_.emplace(tokenizerWords_.front() == "porter" ? std::nullopt
+                                                       : FtsTokenizer::create(connection_, words));
+  return stemmer_->has_value() ? &**stemmer_ : nullptr;
 }
 
 IndexPages& Search::indexPages() {
@@ -72,46 +100,17 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
   const std::vector<SearchTerm> terms = searchTerms(text, *tokenizer);
   if (matchExpression(terms).empty()) return result;
 
-  FastSearch fast(connection_, indexPages(), *tokenizer, terms, tuning_, filter);
-  const uint32_t all = (uint32_t{1} << terms.size()) - 1;
-  result.seqs = fast.cheap(all) ? fast.plain(all, limit) : fast.search(all, limit);
+  {
+    FastSearch fast(connection_, indexPages(), *tokenizer, terms, tuning_, filter);
+    const uint32_t all = (uint32_t{1} << terms.size()) - 1;
+    result.seqs = fast.cheap(all) ? fast.plain(all, limit) : fast.search(all, limit);
+  }
   if (!result.seqs.empty() || !closest) return result;
 
-  // Nothing holds every word: leave out first the words no dictation holds,
-  // then the most common of the rest, one at a time.
-  int words = 0;
-  for (const SearchTerm& term : terms) words += term.tokens.empty() ? 0 : 1;
-  // One word answers as it always did; asking whether it occurs could cost
-  // as much as the search itself.
-  if (words < 2) return result;
-  uint32_t keep = 0;
-  for (size_t i = 0; i < terms.size(); ++i) {
-    if (fast.occurs(i)) keep |= uint32_t{1} << i;
-  }
-  if (keep == 0) return result;
-  std::vector<int64_t> seqs;
-  uint32_t searched = 0;
-  while (true) {
-    if (keep != searched && std::popcount(keep) < words) {
-      seqs = fast.search(keep, limit);
-      searched = keep;
-    }
-    if (!seqs.empty() || std::popcount(keep) <= 1) break;
-    // Of words equally common, the earlier one goes: a question tends to
-    // name what it is about last ("what did I say about the budget").
-    size_t commonest = terms.size();
-    for (size_t i = 0; i < terms.size(); ++i) {
-      if (((keep >> i) & 1) == 0) continue;
-      if (commonest == terms.size() || fast.commoner(i, commonest)) commonest = i;
-    }
-    keep &= ~(uint32_t{1} << commonest);
-  }
-  if (seqs.empty()) return result;
-  result.seqs = std::move(seqs);
-  for (size_t i = 0; i < terms.size(); ++i) {
-    if (terms[i].tokens.empty()) continue;
-    (((keep >> i) & 1) != 0 ? result.kept : result.leftOut).push_back(terms[i].text);
-  }
+  ClosestOutcome closestOutcome = closestMatches(
+      {connection_, *tokenizer, stemmer(), indexPages(), tuning_}, terms, filter, limit);
+  result.seqs = std::move(closestOutcome.seqs);
+  result.closest = std::move(closestOutcome.words);
   return result;
 }
 

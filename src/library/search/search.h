@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/records.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
 #include "library/search/search_filter.h"
@@ -17,14 +18,13 @@ namespace parlino {
 
 // What a search found: the seq of each row, newest first; or, for a table
 // whose declaration the fast path does not understand, the expression for
-// the plain statement, which then does all the work. When the
-// words together match nothing, the closest matches are the rows holding the
-// words in `kept`, found by leaving out those in `leftOut` (then never empty).
+// the plain statement, which then does all the work. When the words together
+// match nothing, the closest matches best first, with `closest` naming the
+// words they were ranked by.
 struct SearchOutcome {
   std::vector<int64_t> seqs;
   std::optional<std::string> plainExpression;
-  std::vector<std::string> kept;
-  std::vector<std::string> leftOut;
+  std::optional<ClosestWords> closest;
 };
 
 // The search over one connection, with what it keeps between searches: the
@@ -46,6 +46,9 @@ class Search {
   // The full-text table's tokenizer, made as the table declares it, when the
   // fast search understands the declaration; looked up once it answered.
   const FtsTokenizer* tokenizer();
+  // The porter stemmer over that tokenizer, with the same arguments; null
+  // where there is none, or where the table already stems.
+  const FtsTokenizer* stemmer();
   IndexPages& indexPages();
   SearchTuning tuning() const { return tuning_; }
 
@@ -53,6 +56,8 @@ class Search {
   sqlite::Connection& connection_;
   SearchTuning tuning_;
   std::optional<std::optional<FtsTokenizer>> tokenizer_;
+  std::vector<std::string> tokenizerWords_;  // its name and arguments
+  std::optional<std::optional<FtsTokenizer>> stemmer_;
   std::unique_ptr<IndexPages> indexPages_;
 };
 

@@ -15,6 +15,17 @@ struct SearchTuning {
   int candidateBudget = 20000;
   // Rows read past the sample, newest first, when every word is common.
   int scanBudget = 10000;
+
+  // Closest matches (closest_matches):
+  // Index pages above which a word is too common to rank by: it is in so
+  // many rows that bm25 gives it little weight, and scoring them costs most.
+  double closestCommonPages = 64;
+  // Index pages the words ranked by may fill together.
+  double closestRankPages = 192;
+  // Newest rows scored by the words they hold when every word is too common.
+  int closestScanRows = 2000;
+  // Terms with a word's first letter read to repair it.
+  int closestRepairTerms = 100000;
 };
 
 }  // namespace parlino

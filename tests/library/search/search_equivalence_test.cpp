@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -201,16 +202,53 @@ TEST_P(SearchEquivalence, FastPathGivesThePlainStatementsRows) {
   EXPECT_GT(compared, queries / 3);
 }
 
-// Sample rows, index pages below which the plain statement runs (-1: never),
-// candidates, rows scanned past the sample.
-// The closest matches search one set of words after another on the rows
-// the first search read; whatever set they settle on, their rows are the
-// plain statement's rows for the words kept.
-TEST_P(SearchEquivalence, ClosestMatchesAreThePlainRowsOfTheWordsKept) {
+// The FTS5 expression the closest matches rank by for the words they name:
+// each word as a prefix, and its porter stem as a prefix unless the stem is
+// the word, or shorter than three letters; a stem that begins the word
+// stands alone, since it matches all the word does.
+std::string closestExpression(Library& library, const std::vector<std::string>& words) {
+  const FtsTokenizer* tokenizer = library.searcher().tokenizer();
+  const FtsTokenizer* stemmer = library.searcher().stemmer();
+  std::string expression;
+  const auto add = [&](const SearchTerm& term) {
+    if (!expression.empty()) expression += " OR ";
+    expression += matchExpression(std::span<const SearchTerm>(&term, 1));
+  };
+  for (const std::string& word : words) {
+    for (const SearchTerm& term : searchTerms(word, *tokenizer)) {
+      struct Stems final : FtsTokenizer::Sink {
+        std::vector<std::string> stems;
+        bool token(std::string_view token, int, int) override {
+          stems.emplace_back(token);
+          return true;
+        }
+      } sink;
+      if (term.tokens.size() == 1) stemmer->tokenize(term.tokens[0], FTS5_TOKENIZE_QUERY, sink);
+      if (sink.stems.size() != 1 || sink.stems[0] == term.tokens[0] || sink.stems[0].size() < 3) {
+        add(term);
+        continue;
+      }
+      if (!term.tokens[0].starts_with(sink.stems[0])) add(term);
+      add({.text = sink.stems[0], .tokens = {sink.stems[0]}, .ends = {sink.stems[0].size()}});
+    }
+  }
+  return expression;
+}
+
+// Where no word is too common to rank by, the closest matches are the rows
+// that bm25 over the words they name ranks first, newest first among
+// equals: the plain FTS5 statement gives the same ids in the same order.
+// Each word named is one of the question's, or the term one was read as.
+TEST_P(SearchEquivalence, ClosestMatchesAreTheRowsBm25RanksFirst) {
   const Case& c = GetParam();
   TempDir dir;
   const std::string path = generatedLibrary(dir, c.rows, 7);
-  Library library(path, c.tuning);
+  SearchTuning tuning = c.tuning;
+  tuning.closestCommonPages = 1e9;
+  tuning.closestRankPages = 1e9;
+  Library library(path, tuning);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
 
   std::mt19937 random(13);
   int closest = 0;
@@ -219,18 +257,78 @@ TEST_P(SearchEquivalence, ClosestMatchesAreThePlainRowsOfTheWordsKept) {
     const std::string query = generatedQuery(random);
     const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
     const SearchResult result = library.searchOrClosest(query, limit);
-    if (result.leftOut.empty()) continue;
+    if (!result.closest || result.closest->used.empty()) continue;
     ++closest;
-    std::string kept;
-    for (const std::string& word : result.kept) kept += word + " ";
+    const std::string expression = closestExpression(library, result.closest->used);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT d.id FROM dictations_fts f JOIN dictations d ON d.seq = "
+                                 "f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
+                                 "ORDER BY bm25(dictations_fts), f.rowid DESC LIMIT ?",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement, 2, limit);
     std::vector<std::string> expected;
-    for (const int64_t seq : searchSeqs(library, kept, limit, SearchPath::kPlain)) {
-      expected.push_back("id" + std::to_string(seq - 1));
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      expected.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     }
+    sqlite3_finalize(statement);
     std::vector<std::string> ids;
     for (const Dictation& dictation : result.dictations) ids.push_back(dictation.id);
-    ASSERT_EQ(ids, expected) << "query [" << query << "] limit " << limit;
+    ASSERT_EQ(ids, expected) << "query [" << query << "] limit " << limit << " expression ["
+                             << expression << "]";
   }
+  sqlite3_close(db);
+  EXPECT_GT(closest, queries / 20);
+}
+
+// Where every word is too common to rank by, the closest matches are among
+// the newest rows, finished, each holding some word named, no row twice, in
+// no more than the limit.
+TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheirWords) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = generatedLibrary(dir, c.rows, 7);
+  SearchTuning tuning = c.tuning;
+  tuning.closestCommonPages = -1;
+  tuning.closestScanRows = 200;
+  Library library(path, tuning);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+
+  std::mt19937 random(19);
+  int closest = 0;
+  const int queries = c.queries / kQueryShare / 4;
+  for (int i = 0; i < queries; ++i) {
+    const std::string query = generatedQuery(random);
+    const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+    const SearchResult result = library.searchOrClosest(query, limit);
+    if (!result.closest || result.dictations.empty()) continue;
+    ++closest;
+    ASSERT_LE(static_cast<int64_t>(result.dictations.size()), limit);
+    const std::string expression = closestExpression(library, result.closest->used);
+    std::vector<std::string> ids;
+    for (const Dictation& dictation : result.dictations) {
+      const int row = std::stoi(dictation.id.substr(2));
+      ASSERT_GE(row, c.rows - 200) << query;
+      sqlite3_stmt* statement = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db,
+                                   "SELECT 1 FROM dictations_fts f JOIN dictations d ON d.seq = "
+                                   "f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
+                                   "AND d.id = ?",
+                                   -1, &statement, nullptr),
+                SQLITE_OK);
+      sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(statement, 2, dictation.id.c_str(), -1, SQLITE_TRANSIENT);
+      EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW) << query << " " << dictation.id;
+      sqlite3_finalize(statement);
+      ids.push_back(dictation.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << query;
+  }
+  sqlite3_close(db);
   EXPECT_GT(closest, queries / 20);
 }
 

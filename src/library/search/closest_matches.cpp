@@ -1,0 +1,258 @@
+#include "library/search/closest_matches.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "library/search/closest_policy.h"
+#include "library/search/closest_statements.h"
+#include "library/search/search_statements.h"
+#include "library/search/term_matcher.h"
+
+namespace parlino {
+
+namespace {
+
+// A stem shorter than this matches, as a prefix, too much to tell anything.
+constexpr size_t kShortestStem = 3;
+
+class TokenList final : public FtsTokenizer::Sink {
+ public:
+  explicit TokenList(std::vector<std::string>& tokens) : tokens_(tokens) {}
+  bool token(std::string_view token, int /*start*/, int /*end*/) override {
+    tokens_.emplace_back(token);
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& tokens_;
+};
+
+SearchTerm tokenTerm(const std::string& token) {
+  return {.text = token, .tokens = {token}, .ends = {token.size()}};
+}
+
+// One content word as it is matched: itself and its stem, each as a prefix.
+struct Word {
+  std::string read;
+  std::vector<SearchTerm> forms;
+  double pages = 0;
+};
+
+std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
+  std::vector<SearchTerm> forms{term};
+  if (stemmer == nullptr || term.tokens.size() != 1) return forms;
+  const std::string& token = term.tokens.front();
+  std::vector<std::string> stems;
+  TokenList list(stems);
+  stemmer->tokenize(token, FTS5_TOKENIZE_QUERY, list);
+  if (stems.size() != 1 || stems.front() == token || stems.front().size() < kShortestStem) {
+    return forms;
+  }
+  // A stem that begins the word matches, as a prefix, every row the word does.
+  if (token.starts_with(stems.front())) forms.clear();
+  forms.push_back(tokenTerm(stems.front()));
+  return forms;
+}
+
+std::string expressionOf(const std::vector<Word>& words) {
+  std::string expression;
+  for (const Word& word : words) {
+    for (const SearchTerm& form : word.forms) {
+      if (!expression.empty()) expression += " OR ";
+      expression += matchExpression(std::span<const SearchTerm>(&form, 1));
+    }
+  }
+  return expression;
+}
+
+// The index pages a word's forms fill: what FTS5 reads to match it.
+double pagesOf(const std::vector<SearchTerm>& forms, IndexPages& pages) {
+  double total = 0;
+  for (const SearchTerm& form : forms) {
+    for (size_t t = 0; t < form.tokens.size(); ++t) {
+      // An unreadable layout counts as cheap: the ranking then costs what
+      // FTS5 makes it cost, and the time limit still holds.
+      total += pages.pages(form.tokens[t], t + 1 == form.tokens.size()).value_or(0);
+    }
+  }
+  return total;
+}
+
+bool occurs(sqlite::Connection& connection, const Word& word) {
+  const std::string expression = expressionOf({word});
+  const sqlite::Value values[] = {std::string_view(expression)};
+  sqlite::Statement probe = connection.prepare(statements::searchOccurs, values);
+  return probe.step();
+}
+
+// The term standing in for `token`, from the index's terms with its first
+// letter (closest_policy's nearestTerm).
+std::optional<std::string> repaired(const ClosestSources& sources, const std::string& token,
+                                    bool& vocabulary) {
+  if (repairDistance(token) == 0) return std::nullopt;
+  if (!vocabulary) {
+    if (sources.connection.execute(statements::closestVocabulary) != SQLITE_OK) {
+      return std::nullopt;
+    }
+    vocabulary = true;
+  }
+  size_t first = 1;
+  while (first < token.size() && (static_cast<unsigned char>(token[first]) & 0xC0) == 0x80) {
+    ++first;
+  }
+  const std::string low = token.substr(0, first);
+  std::string high = low;
+  while (!high.empty() && static_cast<unsigned char>(high.back()) == 0xFF) high.pop_back();
+  if (high.empty()) return std::nullopt;
+  high.back() = static_cast<char>(static_cast<unsigned char>(high.back()) + 1);
+  const sqlite::Value values[] = {std::string_view(low), std::string_view(high)};
+  sqlite::Statement terms = sources.connection.prepare(statements::closestTerms, values);
+  std::vector<IndexedTerm> candidates;
+  const size_t length = token.size();
+  int read = 0;
+  while (terms.step() && ++read <= sources.tuning.closestRepairTerms) {
+    const std::string_view term = terms.bytes(0);
+    // Bytes stand in for letters here; the distance itself counts letters.
+    if (term.size() + 2 * 4 < length || term.size() > length + 2 * 4) continue;
+    candidates.push_back({std::string(term), terms.integer(1)});
+  }
+  return nearestTerm(token, candidates);
+}
+
+std::optional<std::string_view> appName(const sqlite::Statement& row, int column) {
+  if (row.isNull(column)) return std::nullopt;
+  return row.bytes(column);
+}
+
+// The finished rows the words' expression matches, best first by bm25. The
+// best few are asked for, and more only when the filter or unfinished rows
+// turned too many away.
+std::vector<int64_t> ranked(const ClosestSources& sources, const std::vector<Word>& words,
+                            const SearchFilter& filter, int64_t limit) {
+  using namespace statements;
+  const std::string expression = expressionOf(words);
+  const int64_t below = filter.belowSeq.value_or(std::numeric_limits<int64_t>::max());
+  sqlite::Statement check = sources.connection.prepare(closestRow, std::array<sqlite::Value, 1>{});
+  std::vector<int64_t> found;
+  int64_t asked = 0;
+  for (int64_t want = std::max<int64_t>(limit * 2, 20);; want *= 4) {
+    const sqlite::Value values[] = {std::string_view(expression), below, want};
+    sqlite::Statement row = sources.connection.prepare(closestRanked, values);
+    int64_t rows = 0;
+    while (row.step()) {
+      if (++rows <= asked) continue;
+      const int64_t seq = row.integer(0);
+      const sqlite::Value key[] = {seq};
+      check.rebind(key);
+      if (check.step() && check.integer(kRowDone) != 0 &&
+          filter.admits(seq, check.real(kRowCreatedAt), appName(check, kRowAppName))) {
+        found.push_back(seq);
+        if (static_cast<int64_t>(found.size()) == limit) return found;
+      }
+    }
+    if (rows < want) return found;
+    asked = rows;
+  }
+}
+
+// When every word is too common to rank by: the newest rows, those holding
+// the most of the words first.
+std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vector<Word>& words,
+                                   const SearchFilter& filter, int64_t limit) {
+  using namespace statements;
+  std::vector<SearchTerm> forms;
+  std::vector<uint32_t> wordForms;
+  for (const Word& word : words) {
+    uint32_t mask = 0;
+    for (const SearchTerm& form : word.forms) {
+      if (forms.size() == 32) break;
+      mask |= uint32_t{1} << forms.size();
+      forms.push_back(form);
+    }
+    wordForms.push_back(mask);
+  }
+  const uint32_t all = forms.size() == 32 ? ~uint32_t{0} : (uint32_t{1} << forms.size()) - 1;
+  TermMatcher matcher(sources.tokenizer, forms);
+  const int64_t below = filter.belowSeq.value_or(std::numeric_limits<int64_t>::max());
+  const sqlite::Value values[] = {below, int64_t{sources.tuning.closestScanRows}};
+  sqlite::Statement row = sources.connection.prepare(closestNewest, values);
+  std::vector<std::pair<int, int64_t>> scored;  // words held, seq
+  while (row.step()) {
+    const int64_t seq = row.integer(kNewestSeq);
+    if (row.integer(kNewestDone) == 0 ||
+        !filter.admits(seq, row.real(kNewestCreatedAt), appName(row, kNewestAppName))) {
+      continue;
+    }
+    const std::string_view columns[] = {row.bytes(kNewestFinalText), row.bytes(kNewestRawText)};
+    const uint32_t held = matcher.match(columns, all);
+    int count = 0;
+    for (const uint32_t mask : wordForms) count += (held & mask) != 0 ? 1 : 0;
+    if (count > 0) scored.emplace_back(count, seq);
+  }
+  // Stable: among rows holding as many words, the newest stays first.
+  std::stable_sort(scored.begin(), scored.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<int64_t> found;
+  for (const auto& [count, seq] : scored) {
+    if (static_cast<int64_t>(found.size()) == limit) break;
+    found.push_back(seq);
+  }
+  return found;
+}
+
+}  // namespace
+
+ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
+                              const SearchFilter& filter, int64_t limit) {
+  ClosestOutcome outcome;
+  if (limit <= 0) return outcome;
+  bool vocabulary = false;
+  std::vector<Word> words;
+  for (const size_t i : contentWords(terms)) {
+    const SearchTerm& term = terms[i];
+    Word word{term.text, formsOf(term, sources.stemmer)};
+    word.pages = pagesOf(word.forms, sources.pages);
+    // A word filling many pages is surely somewhere; asking FTS5 would make
+    // it merge every entry of a short prefix first.
+    if (word.pages <= sources.tuning.closestCommonPages && !occurs(sources.connection, word)) {
+      const auto near = term.tokens.size() == 1 ? repaired(sources, term.tokens.front(), vocabulary)
+                                                : std::nullopt;
+      if (!near) {
+        outcome.words.unknown.push_back(term.text);
+        continue;
+      }
+      outcome.words.repaired.push_back({term.text, *near});
+      word.read = *near;
+      word.forms = formsOf(tokenTerm(*near), sources.stemmer);
+      word.pages = pagesOf(word.forms, sources.pages);
+    }
+    outcome.words.used.push_back(word.read);
+    words.push_back(std::move(word));
+  }
+  if (words.empty()) return outcome;
+
+  // The rarest words rank, while what FTS5 reads for them stays small: a
+  // word in many rows adds little to bm25 and costs the most to score.
+  std::vector<Word> rare;
+  std::vector<const Word*> byPages;
+  for (const Word& word : words) byPages.push_back(&word);
+  std::stable_sort(byPages.begin(), byPages.end(),
+                   [](const Word* a, const Word* b) { return a->pages < b->pages; });
+  double cost = 0;
+  for (const Word* word : byPages) {
+    if (word->pages > sources.tuning.closestCommonPages ||
+        cost + word->pages > sources.tuning.closestRankPages) {
+      break;
+    }
+    cost += word->pages;
+    rare.push_back(*word);
+  }
+  outcome.seqs = rare.empty() ? newestHolding(sources, words, filter, limit)
+                              : ranked(sources, rare, filter, limit);
+  return outcome;
+}
+
+}  // namespace parlino

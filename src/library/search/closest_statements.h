@@ -1,0 +1,49 @@
+#pragma once
+
+namespace parlino::statements {
+
+// The closest matches' statements. Like the fast search's, they rely on the
+// full-text table's declaration having been checked to index final_text and
+// raw_text of dictations by seq.
+
+// Binds: the FTS5 expression (each content word's forms, OR'd), below
+// (exclusive), how many rows. The best rows by bm25 over both columns,
+// newest first among equals, scored on the full-text table alone: joining
+// each match to its row before the sort costs twice the scoring itself, so
+// only the rows that come out first are read, by closestRow.
+inline constexpr const char* closestRanked =
+    "SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ? AND rowid < ?\n"
+    "ORDER BY rank, rowid DESC LIMIT ?";
+
+// Binds: seq. Whether the row is finished, and what the filter looks at.
+inline constexpr const char* closestRow =
+    "SELECT status = 'done', created_at, app_name FROM dictations WHERE seq = ?";
+enum ClosestRowColumn { kRowDone, kRowCreatedAt, kRowAppName };
+
+// Binds: below (exclusive), how many rows. The newest rows with the texts to
+// check the words against, for when every word is too common to rank by.
+inline constexpr const char* closestNewest =
+    "SELECT seq, status = 'done', final_text, raw_text, created_at, app_name FROM dictations\n"
+    "WHERE seq < ? ORDER BY seq DESC LIMIT ?";
+enum ClosestNewestColumn {
+  kNewestSeq,
+  kNewestDone,
+  kNewestFinalText,
+  kNewestRawText,
+  kNewestCreatedAt,
+  kNewestAppName
+};
+
+// The index's terms with the rows holding each, read through a table of
+// FTS5's vocabulary in the temporary schema, which even an immutable
+// connection may create; the library itself is never written.
+inline constexpr const char* closestVocabulary =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.parlino_closest_vocabulary "
+    "USING fts5vocab('main', 'dictations_fts', 'row')";
+
+// Binds: the lowest term, the first term past the range. The terms between,
+// with the number of rows holding each.
+inline constexpr const char* closestTerms =
+    "SELECT term, doc FROM temp.parlino_closest_vocabulary WHERE term >= ? AND term < ?";
+
+}  // namespace parlino::statements
