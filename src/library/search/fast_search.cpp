@@ -126,8 +126,7 @@ bool FastSearch::extendSample() {
   using namespace statements;
   if (sampledAll_ || static_cast<int>(sample_.size()) >= tuning_.sampleRows) return false;
   if (!newest_) {
-    const sqlite::Value values[] = {INT64_MAX};
-    newest_ = connection_.prepare(searchNewest, values);
+    newest_ = connection_.prepare(searchNewest);
   }
   sqlite::Statement& row = newest_;
   if (!row.step()) {
@@ -206,7 +205,7 @@ std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t 
                                       int64_t limit, std::vector<int64_t> found) {
   using namespace statements;
   const sqlite::Value values[] = {below};
-  sqlite::Statement statement = connection_.prepare(searchNewest, values);
+  sqlite::Statement statement = connection_.prepare(searchOlder, values);
   sqlite::Statement& row = statement;
   int scanned = 0;
   while (row.step()) {

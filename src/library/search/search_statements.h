@@ -6,11 +6,18 @@ namespace parlino::statements {
 // declaration having been checked to index final_text and raw_text of
 // dictations by seq.
 
-// Binds: below (exclusive). The newest rows first, with the texts the index
-// was made from, for checking the words against them.
-inline constexpr const char* searchNewest =
-    "SELECT seq, status = 'done', final_text, raw_text FROM dictations WHERE seq < ? "
-    "ORDER BY seq DESC";
+#define PARLINO_SEARCH_ROW "SELECT seq, status = 'done', final_text, raw_text FROM dictations "
+
+// Binds: nothing. The newest rows first, with the texts the index was made
+// from, for checking the words against them. Unbounded rather than "seq < the
+// largest integer", which would skip a row holding that very seq.
+inline constexpr const char* searchNewest = PARLINO_SEARCH_ROW "ORDER BY seq DESC";
+
+// Binds: below (exclusive), always the seq of a row already read. As
+// searchNewest, from there on down.
+inline constexpr const char* searchOlder = PARLINO_SEARCH_ROW "WHERE seq < ? ORDER BY seq DESC";
+
+#undef PARLINO_SEARCH_ROW
 
 // Binds: the FTS5 expression, below (exclusive). The rows that the most
 // telling words match, newest first, with the texts to check the others.
