@@ -20,10 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -36,7 +38,6 @@
 #include <nlohmann/json.hpp>
 
 #include "library/library.h"
-#include "library/library_handle.h"
 #include "library/search/fts_query.h"
 #include "library/sqlite/uri.h"
 #include "library/statements.h"
@@ -124,6 +125,8 @@ class Child {
     }
   }
 
+  pid_t pid() const { return pid_; }
+
   // The high-water mark of resident memory, read while the process lives.
   long peakRssKb() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -177,7 +180,7 @@ struct Options {
   double toolSeconds = 0.6;
   int toolMaxIterations = 400;
   int replacedIterations = 3;
-  int idleReopens = 8;
+  int pacedCalls = 10;
 };
 
 // Spawn to initialize answer for each program, taken in turns so that all
@@ -639,28 +642,75 @@ void run(const std::string& dataDirectory, const Options& options) {
               "peak RSS after every tool (VmHWM)", hwm / 1024.0, maxrss / 1024.0,
               verdict(hwm <= 24 * 1024));
 
-  // The connection is let go after a quiet moment; the first call after one
-  // pays for opening the library again, back-to-back calls do not.
+  // The library is let go as soon as no request waits: a call made on its
+  // own opens it again, calls written in one burst share the connection.
   {
-    Child idle(PARLINO_MCP_BINARY, dataDirectory);
-    idle.write(kInitialize), idle.readLine();
     const std::string call = toolCall("recent_dictations", {{"limit", 10}});
-    const Stats burst = roundTrips(idle, call, options.roundTrips / 10);
-    std::vector<double> samples;
-    for (int i = 0; i < options.idleReopens; ++i) {
-      std::this_thread::sleep_for(parlino::LibraryHandle::kIdleTime +
-                                  std::chrono::milliseconds(200));
-      const auto start = Clock::now();
-      idle.write(call);
-      idle.readLine();
-      samples.push_back(millisecondsSince(start));
+    Child alone(PARLINO_MCP_BINARY, dataDirectory);
+    alone.write(kInitialize), alone.readLine();
+    const Stats oneAtATime = roundTrips(alone, call, options.roundTrips / 10);
+    const double burstPerCall =
+        1000.0 / pipelined(alone, call, std::max(100, options.roundTrips / 10));
+    alone.finish();
+
+    // The opening alone, in this process: the same call on a kept library
+    // against the library opened for it and closed after it.
+    const std::string path = dataDirectory + "/library.sqlite";
+    std::vector<double> kept;
+    std::vector<double> reopened;
+    {
+      Library library(path);
+      library.recent(10, std::nullopt);
+      for (int i = 0; i < options.roundTrips / 10; ++i) {
+        auto start = Clock::now();
+        library.recent(10, std::nullopt);
+        kept.push_back(millisecondsSince(start));
+        start = Clock::now();
+        Library fresh(path);
+        fresh.recent(10, std::nullopt);
+        reopened.push_back(millisecondsSince(start));
+      }
     }
-    const Stats afterIdle = statsOf(std::move(samples));
-    std::printf("\n%-40s %10s\n", "recent_dictations round trip", "median");
-    std::printf("%-40s %10s\n", "back to back (connection kept)", fmtMs(burst.median).c_str());
-    std::printf("%-40s %10s\n", "after an idle close (reopened)", fmtMs(afterIdle.median).c_str());
-    std::printf("%-40s %10s\n", "reopen cost per call after idle",
-                fmtMs(afterIdle.median - burst.median).c_str());
+    const double reopenCost = statsOf(reopened).median - statsOf(kept).median;
+    std::printf("\n%-40s %10s\n", "recent_dictations (limit 10)", "median");
+    std::printf("%-40s %10s\n", "one at a time (opened for each call)",
+                fmtMs(oneAtATime.median).c_str());
+    std::printf("%-40s %10s\n", "in a pipelined burst, per call", fmtMs(burstPerCall).c_str());
+    std::printf("%-40s %10s  <= 0.3 ms %s\n", "opening cost per call (in process)",
+                fmtMs(reopenCost).c_str(), verdict(reopenCost <= 0.3));
+
+    // How much of the time a client calling every 0.9 s finds the library's
+    // files held: sampled from the server's open descriptors.
+    Child paced(PARLINO_MCP_BINARY, dataDirectory);
+    paced.write(kInitialize), paced.readLine();
+    std::atomic<bool> done = false;
+    long samples = 0;
+    long held = 0;
+    const std::string fdFolder = "/proc/" + std::to_string(paced.pid()) + "/fd";
+    std::thread sampler([&] {
+      while (!done) {
+        bool open = false;
+        for (const auto& entry : std::filesystem::directory_iterator(fdFolder)) {
+          std::error_code error;
+          const auto target = std::filesystem::read_symlink(entry.path(), error);
+          if (!error && target.filename().string().starts_with("library.sqlite")) open = true;
+        }
+        ++samples;
+        held += open ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    });
+    for (int i = 0; i < options.pacedCalls; ++i) {
+      paced.write(call);
+      paced.readLine();
+      std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    }
+    done = true;
+    sampler.join();
+    paced.finish();
+    const double share = samples == 0 ? 0 : 100.0 * static_cast<double>(held) / samples;
+    std::printf("%-40s %9.2f%%  <= 5%% %s\n", "library held, a call every 0.9 s", share,
+                verdict(share <= 5));
   }
 
   // One request costs a small multiple of its own size: a 30 MB id.

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -74,8 +75,11 @@ bool LineReader::waitForLine(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + timeout;
   while (!ended_ && !findLineEnd()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
+    // Past the deadline the descriptor is still asked once without waiting,
+    // so a zero timeout tells whether a line is already there.
+    const auto left =
+        std::max(std::chrono::milliseconds{0},
+                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
     pollfd input{fd_, POLLIN, 0};
     const int ready = poll(&input, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;

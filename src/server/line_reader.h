@@ -29,7 +29,8 @@ class LineReader {
   std::optional<Line> next();
 
   // Waits up to `timeout` for a whole line (or the end of the input) to be
-  // ready for next(); false when the time ran out first.
+  // ready for next(); false when the time ran out first. A zero timeout
+  // takes what is already in the pipe without waiting for more.
   bool waitForLine(std::chrono::milliseconds timeout);
 
  private:
