@@ -10,6 +10,7 @@
 
 #include "library/search/index_pages.h"
 #include "library/sqlite/read_transaction.h"
+#include "library/sqlite/regular_file_vfs.h"
 #include "library/sqlite/result_code.h"
 #include "library/sqlite/uri.h"
 #include "library/statements.h"
@@ -70,11 +71,19 @@ MCPError openFailure(const std::string& path, int sqliteCode) {
 }
 
 Library::Library(const std::string& path, SearchTuning tuning) : search_(connection_, tuning) {
-  if (const int rc = openWith(path, false); rc != SQLITE_OK) throw openFailure(path, rc);
+  sqlite::takeRefusedFile();
+  if (const int rc = openWith(path, false); rc != SQLITE_OK) {
+    // The library itself refused is the same as no library there.
+    sqlite::takeRefusedFile();
+    throw openFailure(path, rc);
+  }
   // SQLite opens lazily: whether the write-ahead log can be used shows only
   // at the first read, so that read is made here, where the connection can
   // still be exchanged.
   const int read = firstRead();
+  // A -wal, -shm or -journal that is no regular file is no reason to read the
+  // library some other way.
+  if (const auto file = sqlite::takeRefusedFile()) throw sqlite::notARegularFile(*file, read);
   if (!sqlite::cannotUseWal(read) || !inWalMode(path)) return;
   if (walMayHoldChanges(path)) throw walUnreadable(path, read);
   connection_.close();
@@ -82,7 +91,8 @@ Library::Library(const std::string& path, SearchTuning tuning) : search_(connect
 }
 
 int Library::openWith(const std::string& path, bool immutable) {
-  const int rc = connection_.open(uriFor(path, immutable ? "immutable=1" : "mode=ro"), kOpenFlags);
+  const int rc = connection_.open(uriFor(path, immutable ? "immutable=1" : "mode=ro"), kOpenFlags,
+                                  sqlite::regularFileVfs());
   if (rc != SQLITE_OK) return rc;
   immutable_ = immutable;
   connection_.setBusyTimeout(kBusyTimeout);
