@@ -342,11 +342,11 @@ std::function<void(SqlFloor&)> byIdFloor(const std::string& id) {
 std::function<void(SqlFloor&)> recentFloor(std::optional<int64_t> days) {
   return [days](SqlFloor& sql) {
     if (!days) {
-      sql.run(statements::recent, {int64_t{10}});
+      sql.run(statements::recent, {int64_t{10}, int64_t{40001}});
     } else {
       // The server reads the clock per call as well.
       const double since = secondsSince1970Now() - static_cast<double>(*days) * 86400.0;
-      sql.run(statements::recentSinceBounded, {since, int64_t{10}});
+      sql.run(statements::recentSinceBounded, {since, int64_t{10}, int64_t{40001}});
     }
   };
 }
@@ -420,6 +420,90 @@ std::string fmtMs(double ms) {
 
 const char* verdict(bool met) {
   return met ? "met" : "MISSED";
+}
+
+// A library of `count` finished dictations of `bytes` bytes each, in a
+// folder of its own under /tmp; its path.
+std::string libraryOfLongDictations(int count, size_t bytes) {
+  char folder[] = "/tmp/parlino-long-XXXXXX";
+  if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const std::string path = std::string(folder) + "/library.sqlite";
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot make " + path);
+  sqlite3_exec(db,
+               "CREATE TABLE dictations (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT UNIQUE, "
+               "created_at REAL, final_text TEXT, raw_text TEXT, app_name TEXT, duration REAL, "
+               "status TEXT); CREATE INDEX dictations_created_at ON dictations(created_at); "
+               "CREATE TABLE dictionary_terms (term TEXT, replacement TEXT); BEGIN;",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO dictations (id, created_at, final_text, raw_text, status) "
+                     "VALUES (?1, ?2, ?3, ?3, 'done')",
+                     -1, &insert, nullptr);
+  std::string text;
+  while (text.size() < bytes) text += "the long dictation goes on and on ";
+  text.resize(bytes);
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "LONG-" + std::to_string(i);
+    sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(insert, 2, 1700000000.0 + i);
+    sqlite3_bind_text(insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return folder;
+}
+
+// The costliest requests known, each against a fresh server: the time of the
+// one call and the server's peak RSS after it.
+void worstCases(const std::string& dataDirectory) {
+  const std::string longFolder = libraryOfLongDictations(60, 4'000'000);
+  struct Case {
+    const char* label;
+    const std::string& folder;
+    std::string line;
+  };
+  std::string numbers = R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":[)";
+  while (numbers.size() < (1 << 20) - 16) numbers += "0,";
+  numbers += "0]}}\n";
+  const std::vector<Case> cases = {
+      {"get_dictation, 4,097-byte id", dataDirectory,
+       toolCall("get_dictation", {{"id", std::string(4097, 'a')}})},
+      {"get_dictation, id just under the line cap", dataDirectory,
+       toolCall("get_dictation", {{"id", std::string((1 << 20) - 200, 'a')}})},
+      {"get_dictation, 10 MB id (over the cap)", dataDirectory,
+       toolCall("get_dictation", {{"id", std::string(10'000'000, 'a')}})},
+      {"recent_dictations 50, 4 MB dictations", longFolder,
+       toolCall("recent_dictations", {{"limit", 50}})},
+      {"recent_dictations 50 days 100000, 4 MB", longFolder,
+       toolCall("recent_dictations", {{"limit", 50}, {"days", 100000}})},
+      {"search_dictations 50, 4 MB dictations", longFolder,
+       toolCall("search_dictations", {{"query", "long dictation"}, {"limit", 50}})},
+      {"1 MiB line of small numbers", dataDirectory, numbers},
+      {"60 MB line (over the cap)", dataDirectory,
+       R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":")" +
+           std::string(60'000'000, 'x') + "\"}}\n"},
+  };
+  std::printf("\n%-44s %10s %10s  %s\n", "worst cases, one call each", "time", "peak RSS",
+              "targets");
+  for (const Case& c : cases) {
+    Child child(PARLINO_MCP_BINARY, c.folder);
+    child.write(kInitialize), child.readLine();
+    const auto start = Clock::now();
+    std::thread writer([&] { child.write(c.line); });
+    child.readLine();
+    const double ms = millisecondsSince(start);
+    writer.join();
+    const long peak = child.peakRssKb();
+    child.finish();
+    std::printf("%-44s %10s %7.1f MB  <= 250 ms %s, <= 32 MB %s\n", c.label, fmtMs(ms).c_str(),
+                peak / 1024.0, verdict(ms <= 250), verdict(peak <= 32 * 1024));
+  }
+  std::filesystem::remove_all(longFolder);
 }
 
 void run(const std::string& dataDirectory, const Options& options) {
@@ -727,6 +811,8 @@ void run(const std::string& dataDirectory, const Options& options) {
                 verdict(peak <= 300 * 1024));
   }
 
+  worstCases(dataDirectory);
+
   // The replaced statements beside their replacements, SQL only.
   struct Pair {
     const char* label;
@@ -760,14 +846,14 @@ void run(const std::string& dataDirectory, const Options& options) {
        foldedValues(missing)},
       {"recent, empty window",
        statements::recentSince,
-       {quiet, int64_t{10}},
+       {quiet, int64_t{10}, int64_t{40001}},
        statements::recentSinceBounded,
-       {quiet, int64_t{10}}},
+       {quiet, int64_t{10}, int64_t{40001}}},
       {"recent, 10-year window",
        statements::recentSince,
-       {quiet - 3650 * 86400.0, int64_t{10}},
+       {quiet - 3650 * 86400.0, int64_t{10}, int64_t{40001}},
        statements::recentSinceBounded,
-       {quiet - 3650 * 86400.0, int64_t{10}}},
+       {quiet - 3650 * 86400.0, int64_t{10}, int64_t{40001}}},
   };
   std::printf("\n%-34s %12s %12s %10s\n", "statement (SQL only, median)", "as written",
               "replacement", "speed-up");

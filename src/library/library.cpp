@@ -168,11 +168,12 @@ Library::Indexes Library::indexes() {
   }
 }
 
-std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> since) {
+std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> since,
+                                       int64_t textBytes) {
   connection_.startOperation(kTooLong, kTimeLimit);
-  if (!since) return query(statements::recent, {limit});
+  if (!since) return query(statements::recent, {limit, textBytes});
   return query(indexes().createdAt ? statements::recentSinceBounded : statements::recentSince,
-               {*since, limit});
+               {*since, limit, textBytes});
 }
 
 std::vector<Dictation> Library::search(std::string_view text, int64_t limit) {
@@ -210,9 +211,10 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
   auto rows = query(statements::byId, {std::string_view(upper)});
   if (rows.empty()) {
     // SQLite's lower() folds only A to Z, so this second chance is ASCII-only.
-    // The ranges hold sixteen variants of the id, so a long one takes the
-    // plain statement, which holds it once.
-    if (indexes().id && id.size() <= kLongId) {
+    // The ranges hold sixteen variants of the id, which the cap on a request
+    // line keeps to a few megabytes; the plain statement would read the whole
+    // table, seconds for a library of a million dictations.
+    if (indexes().id) {
       const auto bounds = statements::foldedIdRanges(id);
       std::array<sqlite::Value, bounds.size() + 1> values;
       for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);

@@ -57,7 +57,11 @@ std::string recentDictations(const json& arguments, Library& library) {
     since = secondsSince1970Now() - static_cast<double>(*days) * kSecondsPerDay;
   }
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  return bounded(library.recent(limit, since), kRecentLeftOut);
+  // One byte past the answer's bound: a text cut there still cannot fit, so
+  // the answer is the one its whole text would give, and the cut falls after
+  // any place the answer could be cut at.
+  return bounded(library.recent(limit, since, static_cast<int64_t>(kAnswerBytes) + 1),
+                 kRecentLeftOut);
 }
 
 std::string getDictation(const json& arguments, Library& library) {
