@@ -24,10 +24,12 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -40,7 +42,6 @@
 #include <nlohmann/json.hpp>
 
 #include "library/library.h"
-#include "library/library_handle.h"
 #include "library/search/fts_query.h"
 #include "library/sqlite/uri.h"
 #include "library/statements.h"
@@ -128,6 +129,8 @@ class Child {
     }
   }
 
+  pid_t pid() const { return pid_; }
+
   // The high-water mark of resident memory, read while the process lives.
   long peakRssKb() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -185,7 +188,7 @@ struct Options {
   double toolSeconds = 0.6;
   int toolMaxIterations = 400;
   int replacedIterations = 3;
-  int idleReopens = 8;
+  int pacedCalls = 10;
 };
 
 // Spawn to initialize answer for each program, taken in turns so that all
@@ -361,11 +364,11 @@ std::function<void(SqlFloor&)> byIdFloor(const std::string& id) {
 std::function<void(SqlFloor&)> recentFloor(std::optional<int64_t> days) {
   return [days](SqlFloor& sql) {
     if (!days) {
-      sql.run(statements::recent, {int64_t{10}});
+      sql.run(statements::recent, {int64_t{10}, int64_t{40001}});
     } else {
       // The server reads the clock per call as well.
       const double since = secondsSince1970Now() - static_cast<double>(*days) * 86400.0;
-      sql.run(statements::recentSinceBounded, {since, int64_t{10}});
+      sql.run(statements::recentSinceBounded, {since, int64_t{10}, int64_t{40001}});
     }
   };
 }
@@ -439,6 +442,90 @@ std::string fmtMs(double ms) {
 
 const char* verdict(bool met) {
   return met ? "met" : "MISSED";
+}
+
+// A library of `count` finished dictations of `bytes` bytes each, in a
+// folder of its own under /tmp; its path.
+std::string libraryOfLongDictations(int count, size_t bytes) {
+  char folder[] = "/tmp/parlino-long-XXXXXX";
+  if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const std::string path = std::string(folder) + "/library.sqlite";
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot make " + path);
+  sqlite3_exec(db,
+               "CREATE TABLE dictations (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT UNIQUE, "
+               "created_at REAL, final_text TEXT, raw_text TEXT, app_name TEXT, duration REAL, "
+               "status TEXT); CREATE INDEX dictations_created_at ON dictations(created_at); "
+               "CREATE TABLE dictionary_terms (term TEXT, replacement TEXT); BEGIN;",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO dictations (id, created_at, final_text, raw_text, status) "
+                     "VALUES (?1, ?2, ?3, ?3, 'done')",
+                     -1, &insert, nullptr);
+  std::string text;
+  while (text.size() < bytes) text += "the long dictation goes on and on ";
+  text.resize(bytes);
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "LONG-" + std::to_string(i);
+    sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(insert, 2, 1700000000.0 + i);
+    sqlite3_bind_text(insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return folder;
+}
+
+// The costliest requests known, each against a fresh server: the time of the
+// one call and the server's peak RSS after it.
+void worstCases(const std::string& dataDirectory) {
+  const std::string longFolder = libraryOfLongDictations(60, 4'000'000);
+  struct Case {
+    const char* label;
+    const std::string& folder;
+    std::string line;
+  };
+  std::string numbers = R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":[)";
+  while (numbers.size() < (1 << 20) - 16) numbers += "0,";
+  numbers += "0]}}\n";
+  const std::vector<Case> cases = {
+      {"get_dictation, 4,097-byte id", dataDirectory,
+       toolCall("get_dictation", {{"id", std::string(4097, 'a')}})},
+      {"get_dictation, id just under the line cap", dataDirectory,
+       toolCall("get_dictation", {{"id", std::string((1 << 20) - 200, 'a')}})},
+      {"get_dictation, 10 MB id (over the cap)", dataDirectory,
+       toolCall("get_dictation", {{"id", std::string(10'000'000, 'a')}})},
+      {"recent_dictations 50, 4 MB dictations", longFolder,
+       toolCall("recent_dictations", {{"limit", 50}})},
+      {"recent_dictations 50 days 100000, 4 MB", longFolder,
+       toolCall("recent_dictations", {{"limit", 50}, {"days", 100000}})},
+      {"search_dictations 50, 4 MB dictations", longFolder,
+       toolCall("search_dictations", {{"query", "long dictation"}, {"limit", 50}})},
+      {"1 MiB line of small numbers", dataDirectory, numbers},
+      {"60 MB line (over the cap)", dataDirectory,
+       R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":")" +
+           std::string(60'000'000, 'x') + "\"}}\n"},
+  };
+  std::printf("\n%-44s %10s %10s  %s\n", "worst cases, one call each", "time", "peak RSS",
+              "targets");
+  for (const Case& c : cases) {
+    Child child(PARLINO_MCP_BINARY, c.folder);
+    child.write(kInitialize), child.readLine();
+    const auto start = Clock::now();
+    std::thread writer([&] { child.write(c.line); });
+    child.readLine();
+    const double ms = millisecondsSince(start);
+    writer.join();
+    const long peak = child.peakRssKb();
+    child.finish();
+    std::printf("%-44s %10s %7.1f MB  <= 250 ms %s, <= 32 MB %s\n", c.label, fmtMs(ms).c_str(),
+                peak / 1024.0, verdict(ms <= 250), verdict(peak <= 32 * 1024));
+  }
+  std::filesystem::remove_all(longFolder);
 }
 
 void run(const std::string& dataDirectory, const Options& options) {
@@ -758,28 +845,75 @@ void run(const std::string& dataDirectory, const Options& options) {
               "peak RSS after every tool (VmHWM)", hwm / 1024.0, maxrss / 1024.0,
               verdict(hwm <= 24 * 1024));
 
-  // The connection is let go after a quiet moment; the first call after one
-  // pays for opening the library again, back-to-back calls do not.
+  // The library is let go as soon as no request waits: a call made on its
+  // own opens it again, calls written in one burst share the connection.
   {
-    Child idle(PARLINO_MCP_BINARY, dataDirectory);
-    idle.write(kInitialize), idle.readLine();
     const std::string call = toolCall("recent_dictations", {{"limit", 10}});
-    const Stats burst = roundTrips(idle, call, options.roundTrips / 10);
-    std::vector<double> samples;
-    for (int i = 0; i < options.idleReopens; ++i) {
-      std::this_thread::sleep_for(parlino::LibraryHandle::kIdleTime +
-                                  std::chrono::milliseconds(200));
-      const auto start = Clock::now();
-      idle.write(call);
-      idle.readLine();
-      samples.push_back(millisecondsSince(start));
+    Child alone(PARLINO_MCP_BINARY, dataDirectory);
+    alone.write(kInitialize), alone.readLine();
+    const Stats oneAtATime = roundTrips(alone, call, options.roundTrips / 10);
+    const double burstPerCall =
+        1000.0 / pipelined(alone, call, std::max(100, options.roundTrips / 10));
+    alone.finish();
+
+    // The opening alone, in this process: the same call on a kept library
+    // against the library opened for it and closed after it.
+    const std::string path = dataDirectory + "/library.sqlite";
+    std::vector<double> kept;
+    std::vector<double> reopened;
+    {
+      Library library(path);
+      library.recent(10, std::nullopt);
+      for (int i = 0; i < options.roundTrips / 10; ++i) {
+        auto start = Clock::now();
+        library.recent(10, std::nullopt);
+        kept.push_back(millisecondsSince(start));
+        start = Clock::now();
+        Library fresh(path);
+        fresh.recent(10, std::nullopt);
+        reopened.push_back(millisecondsSince(start));
+      }
     }
-    const Stats afterIdle = statsOf(std::move(samples));
-    std::printf("\n%-40s %10s\n", "recent_dictations round trip", "median");
-    std::printf("%-40s %10s\n", "back to back (connection kept)", fmtMs(burst.median).c_str());
-    std::printf("%-40s %10s\n", "after an idle close (reopened)", fmtMs(afterIdle.median).c_str());
-    std::printf("%-40s %10s\n", "reopen cost per call after idle",
-                fmtMs(afterIdle.median - burst.median).c_str());
+    const double reopenCost = statsOf(reopened).median - statsOf(kept).median;
+    std::printf("\n%-40s %10s\n", "recent_dictations (limit 10)", "median");
+    std::printf("%-40s %10s\n", "one at a time (opened for each call)",
+                fmtMs(oneAtATime.median).c_str());
+    std::printf("%-40s %10s\n", "in a pipelined burst, per call", fmtMs(burstPerCall).c_str());
+    std::printf("%-40s %10s  <= 0.3 ms %s\n", "opening cost per call (in process)",
+                fmtMs(reopenCost).c_str(), verdict(reopenCost <= 0.3));
+
+    // How much of the time a client calling every 0.9 s finds the library's
+    // files held: sampled from the server's open descriptors.
+    Child paced(PARLINO_MCP_BINARY, dataDirectory);
+    paced.write(kInitialize), paced.readLine();
+    std::atomic<bool> done = false;
+    long samples = 0;
+    long held = 0;
+    const std::string fdFolder = "/proc/" + std::to_string(paced.pid()) + "/fd";
+    std::thread sampler([&] {
+      while (!done) {
+        bool open = false;
+        for (const auto& entry : std::filesystem::directory_iterator(fdFolder)) {
+          std::error_code error;
+          const auto target = std::filesystem::read_symlink(entry.path(), error);
+          if (!error && target.filename().string().starts_with("library.sqlite")) open = true;
+        }
+        ++samples;
+        held += open ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    });
+    for (int i = 0; i < options.pacedCalls; ++i) {
+      paced.write(call);
+      paced.readLine();
+      std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    }
+    done = true;
+    sampler.join();
+    paced.finish();
+    const double share = samples == 0 ? 0 : 100.0 * static_cast<double>(held) / samples;
+    std::printf("%-40s %9.2f%%  <= 5%% %s\n", "library held, a call every 0.9 s", share,
+                verdict(share <= 5));
   }
 
   // One request costs a small multiple of its own size: a 30 MB id.
@@ -795,6 +929,8 @@ void run(const std::string& dataDirectory, const Options& options) {
                 "peak RSS, get_dictation with a 30 MB id", peak / 1024.0, before / 1024.0,
                 verdict(peak <= 300 * 1024));
   }
+
+  worstCases(dataDirectory);
 
   // The replaced statements beside their replacements, SQL only.
   struct Pair {
@@ -829,14 +965,14 @@ void run(const std::string& dataDirectory, const Options& options) {
        foldedValues(missing)},
       {"recent, empty window",
        statements::recentSince,
-       {quiet, int64_t{10}},
+       {quiet, int64_t{10}, int64_t{40001}},
        statements::recentSinceBounded,
-       {quiet, int64_t{10}}},
+       {quiet, int64_t{10}, int64_t{40001}}},
       {"recent, 10-year window",
        statements::recentSince,
-       {quiet - 3650 * 86400.0, int64_t{10}},
+       {quiet - 3650 * 86400.0, int64_t{10}, int64_t{40001}},
        statements::recentSinceBounded,
-       {quiet - 3650 * 86400.0, int64_t{10}}},
+       {quiet - 3650 * 86400.0, int64_t{10}, int64_t{40001}}},
   };
   std::printf("\n%-34s %12s %12s %10s\n", "statement (SQL only, median)", "as written",
               "replacement", "speed-up");

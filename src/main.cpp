@@ -92,10 +92,11 @@ int main(int argc, char** argv) {
 
   LineReader input(STDIN_FILENO);
   while (true) {
-    // Once the client has been quiet for a moment the library is let go, so
-    // that no file of it stays open while the app works on it; a burst of
-    // calls keeps the connection.
-    if (!input.waitForLine(LibraryHandle::kIdleTime)) library.close();
+    // The library is let go as soon as no request is waiting: while the
+    // server holds its files the app's close cannot checkpoint and remove its
+    // -wal, and a library the app then renames over the old one would meet
+    // that old log. A pipelined burst keeps the connection.
+    if (!input.waitForLine(std::chrono::milliseconds{0})) library.close();
     const auto line = input.next();
     if (!line) break;
     handleLine(*line, server);

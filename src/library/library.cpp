@@ -12,6 +12,7 @@
 #include "library/search/index_pages.h"
 #include "library/search/search_statements.h"
 #include "library/sqlite/read_transaction.h"
+#include "library/sqlite/regular_file_vfs.h"
 #include "library/sqlite/result_code.h"
 #include "library/sqlite/uri.h"
 #include "library/statements.h"
@@ -72,11 +73,19 @@ MCPError openFailure(const std::string& path, int sqliteCode) {
 }
 
 Library::Library(const std::string& path, SearchTuning tuning) : search_(connection_, tuning) {
-  if (const int rc = openWith(path, false); rc != SQLITE_OK) throw openFailure(path, rc);
+  sqlite::takeRefusedFile();
+  if (const int rc = openWith(path, false); rc != SQLITE_OK) {
+    // The library itself refused is the same as no library there.
+    sqlite::takeRefusedFile();
+    throw openFailure(path, rc);
+  }
   // SQLite opens lazily: whether the write-ahead log can be used shows only
   // at the first read, so that read is made here, where the connection can
   // still be exchanged.
   const int read = firstRead();
+  // A -wal, -shm or -journal that is no regular file is no reason to read the
+  // library some other way.
+  if (const auto file = sqlite::takeRefusedFile()) throw sqlite::notARegularFile(*file, read);
   if (!sqlite::cannotUseWal(read) || !inWalMode(path)) return;
   if (walMayHoldChanges(path)) throw walUnreadable(path, read);
   connection_.close();
@@ -84,7 +93,8 @@ Library::Library(const std::string& path, SearchTuning tuning) : search_(connect
 }
 
 int Library::openWith(const std::string& path, bool immutable) {
-  const int rc = connection_.open(uriFor(path, immutable ? "immutable=1" : "mode=ro"), kOpenFlags);
+  const int rc = connection_.open(uriFor(path, immutable ? "immutable=1" : "mode=ro"), kOpenFlags,
+                                  sqlite::regularFileVfs());
   if (rc != SQLITE_OK) return rc;
   immutable_ = immutable;
   connection_.setBusyTimeout(kBusyTimeout);
@@ -161,21 +171,25 @@ Library::Indexes Library::indexes() {
   }
 }
 
-std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> since) {
+std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> since,
+                                       int64_t textBytes) {
   connection_.startOperation(kTooLong, kTimeLimit);
-  if (!since) return query(statements::recent, {limit});
+  if (!since) return query(statements::recent, {limit, textBytes});
   return query(indexes().createdAt ? statements::recentSinceBounded : statements::recentSince,
-               {*since, limit});
+               {*since, limit, textBytes});
 }
 
-std::vector<Dictation> Library::recent(int64_t limit, const SearchFilter& filter) {
+std::vector<Dictation> Library::recent(int64_t limit, const SearchFilter& filter,
+                                       int64_t textBytes) {
   // A window alone keeps the statements made for it.
-  if (!filter.appFolded && !filter.belowSeq && !filter.fromSeq) return recent(limit, filter.since);
+  if (!filter.appFolded && !filter.belowSeq && !filter.fromSeq) {
+    return recent(limit, filter.since, textBytes);
+  }
   connection_.startOperation(kTooLong, kTimeLimit);
   const sqlite::ReadTransaction transaction(connection_);
   const SearchFilter bounded = withWindowStart(filter);
   const FilterBinds binds = filterBinds(bounded);
-  const sqlite::Value values[] = {binds.below, binds.from, binds.windowed, binds.since};
+  const sqlite::Value values[] = {binds.atMost, binds.from, binds.windowed, binds.since};
   sqlite::Statement row = connection_.prepare(statements::recentFiltered, values);
   AppFilter app(bounded);
   std::vector<int64_t> seqs;
@@ -238,9 +252,10 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
   auto rows = query(statements::byId, {std::string_view(upper)});
   if (rows.empty()) {
     // SQLite's lower() folds only A to Z, so this second chance is ASCII-only.
-    // The ranges hold sixteen variants of the id, so a long one takes the
-    // plain statement, which holds it once.
-    if (indexes().id && id.size() <= kLongId) {
+    // The ranges hold sixteen variants of the id, which the cap on a request
+    // line keeps to a few megabytes; the plain statement would read the whole
+    // table, seconds for a library of a million dictations.
+    if (indexes().id) {
       const auto bounds = statements::foldedIdRanges(id);
       std::array<sqlite::Value, bounds.size() + 1> values;
       for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);

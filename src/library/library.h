@@ -42,12 +42,21 @@ class Library {
   // meets it, and the connection stays usable.
   static constexpr std::chrono::milliseconds kTimeLimit{5000};
 
-  // Newest first; only finished dictations that have some text, and only those
-  // created at or after `since` when it is given.
-  std::vector<Dictation> recent(int64_t limit, std::optional<double> since);
+  // No value SQLite holds is longer (its limit is below 2^31 bytes); a larger
+  // count overflows inside substr() and cuts everything.
+  static constexpr int64_t kWholeText = INT32_MAX;
 
-  // As recent, only those `filter` admits.
-  std::vector<Dictation> recent(int64_t limit, const SearchFilter& filter);
+  // Newest first; only finished dictations that have some text, and only those
+  // created at or after `since` when it is given. Each text (and raw text) is
+  // cut after its first `textBytes` bytes, possibly inside a character.
+  std::vector<Dictation> recent(int64_t limit, std::optional<double> since,
+                                int64_t textBytes = kWholeText);
+
+  // As recent, only those `filter` admits. Texts are cut to `textBytes`
+  // where only a time window filters; the rows an app or a page picks are
+  // read whole.
+  std::vector<Dictation> recent(int64_t limit, const SearchFilter& filter,
+                                int64_t textBytes = kWholeText);
 
   // Newest first; every word of `text` must match as a prefix, and `filter`
   // must admit the row. Reads no more than the first twelve tokens, as the

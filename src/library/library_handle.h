@@ -28,12 +28,10 @@ class LibraryHandle {
   Library& open();
 
   // Lets the connection go, and with it every file of the library it held.
+  // Called as soon as no request is waiting: held open, the connection keeps
+  // the app's -wal alive, and a library the app renames over the old one
+  // would meet the old log when the app opens it again.
   void close() { library_.reset(); }
-
-  // How long the client may be quiet before the connection is let go. Held
-  // open, it keeps the app's -wal alive: renamed over by the app, the new
-  // library would meet the old log when the app opens it again.
-  static constexpr std::chrono::milliseconds kIdleTime{1000};
 
  private:
   // What tells one state of a file from another. The change time catches a

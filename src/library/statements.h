@@ -18,20 +18,31 @@ namespace parlino::statements {
          "raw_text), " PREFIX "raw_text, " PREFIX "app_name, " PREFIX "duration, " PREFIX "seq"
 enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kRowSeq, kColumnCount };
 
-#define PARLINO_RECENT_HEAD \
-  "SELECT " PARLINO_DICTATION_COLUMNS("")                                        \
+// The dictation columns with each text cut to its first `BYTES` bytes (a
+// placeholder): a listing shows no more of a text than its answer holds, and
+// holding fifty texts of megabytes each to show a few kilobytes of them would
+// take hundreds of megabytes. substr() counts characters in text, so the text
+// is cut as a blob, by bytes; a cut inside a character is left to the lenient
+// decoding of every text read.
+#define PARLINO_LISTED_COLUMNS(BYTES)                                                          \
+  "id, created_at, substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, " BYTES \
+  "), substr(CAST(raw_text AS BLOB), 1, " BYTES "), app_name, duration, seq"
+
+#define PARLINO_RECENT_HEAD(BYTES) \
+  "SELECT " PARLINO_LISTED_COLUMNS(BYTES)                                        \
   " FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, ''), " \
   "raw_text) IS NOT NULL"
 
-// Binds: limit.
-inline constexpr const char* recent = PARLINO_RECENT_HEAD " ORDER BY seq DESC LIMIT ?";
+// Binds: limit, text bytes.
+inline constexpr const char* recent = PARLINO_RECENT_HEAD("?2") " ORDER BY seq DESC LIMIT ?1";
 
-// Binds: since, limit. Reads the table from the newest row down until it has
-// `limit` rows, which is the whole table when the window holds fewer.
+// Binds: since, limit, text bytes. Reads the table from the newest row down
+// until it has `limit` rows, which is the whole table when the window holds
+// fewer.
 inline constexpr const char* recentSince =
-    PARLINO_RECENT_HEAD " AND created_at >= ? ORDER BY seq DESC LIMIT ?";
+    PARLINO_RECENT_HEAD("?3") " AND created_at >= ?1 ORDER BY seq DESC LIMIT ?2";
 
-// Binds: since, limit. Every row of the window has a seq at least as large as
+// Binds: since, limit, text bytes. Every row of the window has a seq at least as large as
 // the smallest seq in the window, so bounding the scan there changes no
 // result; an empty window gives a NULL bound, which no row passes, still the
 // right, empty answer. Finding that smallest seq reads the window's entries in
@@ -40,18 +51,18 @@ inline constexpr const char* recentSince =
 // when the window is large and the newest rows fill the limit at once; so the
 // bound is taken only when the window holds fewer than 200 rows, and
 // otherwise the bound is the smallest integer, which every seq passes.
-inline constexpr const char* recentSinceBounded = PARLINO_RECENT_HEAD
+inline constexpr const char* recentSinceBounded = PARLINO_RECENT_HEAD("?3")
     " AND created_at >= ?1 AND seq >= (SELECT CASE WHEN count(*) < 200 THEN (SELECT min(+seq) "
     "FROM dictations WHERE created_at >= ?1) ELSE -9223372036854775808 END FROM (SELECT 1 FROM "
     "dictations WHERE created_at >= ?1 LIMIT 200)) ORDER BY seq DESC LIMIT ?2";
 
-// Binds: below (exclusive), from (inclusive), windowed (0 or 1), since. The
+// Binds: at most, from (inclusive), windowed (0 or 1), since. The
 // seq and app name of the rows `recent` would show, newest first, within a
 // filter's seq range and time window; the caller checks the app on each and
 // reads the rows it keeps by seq, so no text of a row turned away is copied.
 inline constexpr const char* recentFiltered =
     "SELECT seq, app_name FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, "
-    "''), raw_text) IS NOT NULL AND seq < ? AND seq >= ? AND (? = 0 OR created_at >= ?) "
+    "''), raw_text) IS NOT NULL AND seq <= ? AND seq >= ? AND (? = 0 OR created_at >= ?) "
     "ORDER BY seq DESC";
 enum RecentFilteredColumn { kRecentSeq, kRecentAppName };
 
@@ -131,5 +142,6 @@ inline constexpr const char* dictionary =
 enum DictionaryColumn { kTerm, kReplacement };
 
 #undef PARLINO_RECENT_HEAD
+#undef PARLINO_LISTED_COLUMNS
 
 }  // namespace parlino::statements

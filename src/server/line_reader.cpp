@@ -4,6 +4,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -96,8 +97,11 @@ bool LineReader::waitForLine(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + timeout;
   while (!ended_ && !findLineEnd()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
+    // Past the deadline the descriptor is still asked once without waiting,
+    // so a zero timeout tells whether a line is already there.
+    const auto left =
+        std::max(std::chrono::milliseconds{0},
+                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
     const int ready = waitReadable(fd_, left);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return false;

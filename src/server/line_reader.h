@@ -8,9 +8,11 @@
 
 namespace parlino {
 
-// The longest line kept: a request is a few kilobytes, and a line that never
-// ends must not take the machine's memory with it.
-inline constexpr size_t kMaxLineBytes = size_t{64} << 20;
+// The longest line kept: a request of this server is a few kilobytes, and a
+// line that never ends must not take the machine's memory with it. The JSON
+// parser takes several times a line's size (a line of small numbers in an
+// array about ten times), so 1 MiB keeps any request well under 64 MB.
+inline constexpr size_t kMaxLineBytes = size_t{1} << 20;
 
 // One line of input without its LF (or CR LF). An overlong line carries no
 // text: its bytes were dropped as they came.
@@ -29,7 +31,8 @@ class LineReader {
   std::optional<Line> next();
 
   // Waits up to `timeout` for a whole line (or the end of the input) to be
-  // ready for next(); false when the time ran out first.
+  // ready for next(); false when the time ran out first. A zero timeout
+  // takes what is already in the pipe without waiting for more.
   bool waitForLine(std::chrono::milliseconds timeout);
 
  private:

@@ -79,7 +79,11 @@ std::string searchDictations(const json& arguments, Library& library) {
 std::string recentDictations(const json& arguments, Library& library) {
   const SearchFilter filter = filterArguments(arguments, library);
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  return bounded(library.recent(limit, filter), kRecentLeftOut);
+  // One byte past the answer's bound: a text cut there still cannot fit, so
+  // the answer is the one its whole text would give, and the cut falls after
+  // any place the answer could be cut at.
+  return bounded(library.recent(limit, filter, static_cast<int64_t>(kAnswerBytes) + 1),
+                 kRecentLeftOut);
 }
 
 std::string getDictation(const json& arguments, Library& library) {

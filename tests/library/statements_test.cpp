@@ -205,8 +205,8 @@ TEST_P(Equivalence, RecentWithABoundedScanMatchesTheFullScan) {
   size_t largest = 0;
   for (const double since : sinces) {
     for (const int64_t limit : {1, 3, 50}) {
-      const auto plain = db.rows(statements::recentSince, {since, limit});
-      EXPECT_EQ(db.rows(statements::recentSinceBounded, {since, limit}), plain)
+      const auto plain = db.rows(statements::recentSince, {since, limit, Library::kWholeText});
+      EXPECT_EQ(db.rows(statements::recentSinceBounded, {since, limit, Library::kWholeText}), plain)
           << "since " << since << " limit " << limit;
       EXPECT_EQ(asRows(library.recent(limit, since)), untagged(plain))
           << "since " << since << " limit " << limit;
@@ -216,7 +216,7 @@ TEST_P(Equivalence, RecentWithABoundedScanMatchesTheFullScan) {
   EXPECT_EQ(largest, 50u);
   for (const int64_t limit : {1, 50}) {
     EXPECT_EQ(asRows(library.recent(limit, std::nullopt)),
-              untagged(db.rows(statements::recent, {limit})));
+              untagged(db.rows(statements::recent, {limit, Library::kWholeText})));
   }
 }
 

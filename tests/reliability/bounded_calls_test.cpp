@@ -66,9 +66,9 @@ TEST(BoundedCalls, StatementThatNeverEndsIsStoppedAndTheNextCallWorks) {
 TEST(BoundedCalls, OverlongLineGetsTheParseErrorAndTheNextLineIsRead) {
   const std::string parseError =
       R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
-  // Well-formed JSON, only too long; and a last line that never ends.
+  // Well-formed JSON, only past the 1 MiB cap; and a last line that never ends.
   const std::string overlong = R"({"jsonrpc":"2.0","id":"x","method":"ping","params":{"pad":")" +
-                               std::string(65 << 20, 'a') + "\"}}\n";
+                               std::string((1 << 20) + 1, 'a') + "\"}}\n";
   const std::string ping = request("p", "ping");
   const ServerRun run = runServer(ping + overlong + ping + std::string(65 << 20, '['));
   EXPECT_EQ(run.exitStatus, 0);

@@ -119,13 +119,15 @@ TEST(CurrentLibrary, IdleServerHoldsNoFileOfTheLibrary) {
   TempDir dir;
   const std::string path = buildLibrary(dir.path());
   Session session(dir.path());
-  EXPECT_FALSE(session.call("recent_dictations").isError);
-  // Within a burst the connection is kept (this look comes right after the answer)...
-  EXPECT_FALSE(libraryFilesHeld(session.pid(), path).empty());
-  // ...and a moment of quiet lets it go.
-  EXPECT_TRUE(waitUntilReleased(session.pid(), path));
-  const ToolText again = session.call("list_dictionary");
-  EXPECT_FALSE(again.isError) << again.text;
+  for (const char* tool : {"recent_dictations", "list_dictionary", "search_dictations"}) {
+    const ToolText answer = session.call(tool, {{"query", "meeting"}});
+    EXPECT_FALSE(answer.isError) << answer.text;
+    // No request waits after the answer, so the library is let go at once,
+    // well before the time a client takes to ask again.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitUntilReleased(session.pid(), path)) << tool;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << tool;
+  }
 }
 
 // The app's restore: it closes its library, renames a new one over it and

@@ -143,3 +143,30 @@ INSTANTIATE_TEST_SUITE_P(Sources, LineReaderWait, testing::Values(Source::pipe, 
                          });
 
 }  // namespace
+
+namespace {
+
+// A zero wait is how the server asks whether another request is already
+// there before it lets the library go: only a whole line (or the end of the
+// input) counts, whether in the reader's buffer or still in the pipe.
+TEST(LineReaderWithoutWaiting, SeesOnlyAWholeLineOrTheEnd) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  LineReader reader(fds[0]);
+  constexpr std::chrono::milliseconds kNow{0};
+  EXPECT_FALSE(reader.waitForLine(kNow));  // nothing written
+  writeAll(fds[1], "{\"a\":");
+  EXPECT_FALSE(reader.waitForLine(kNow));  // half a line
+  writeAll(fds[1], "1}\n{\"b\":2}\n");
+  EXPECT_TRUE(reader.waitForLine(kNow));  // in the pipe
+  ASSERT_TRUE(reader.next());
+  EXPECT_TRUE(reader.waitForLine(kNow));  // the second, already in the buffer
+  EXPECT_EQ(reader.next()->text, "{\"b\":2}");
+  EXPECT_FALSE(reader.waitForLine(kNow));
+  close(fds[1]);
+  EXPECT_TRUE(reader.waitForLine(kNow));  // the end
+  EXPECT_FALSE(reader.next());
+  close(fds[0]);
+}
+
+}  // namespace

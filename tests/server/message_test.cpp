@@ -208,17 +208,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& exchange) { return std::string(exchange.param.name); });
 
 TEST(MessageLoop, FiftyMegabyteLines) {
-  // One huge request is answered, one huge malformed line gets the parse
-  // error, and the loop reads on after both.
+  // A request just under the 1 MiB cap is answered; past it, a well-formed
+  // request and a malformed line alike get the parse error, and the loop
+  // reads on after each.
+  const std::string underCap((1 << 20) - 100, 'x');
   const std::string big(50 * 1024 * 1024, 'x');
-  const ServerRun run = runServer(R"({"id":1,"method":"ping","params":{"text":")" + big + "\"}}\n" +
-                                  big + "\n" + kPing2 + "\n");
-  EXPECT_EQ(run.out, pong("1") + kParseError + pong("2"));
+  const ServerRun run = runServer(R"({"id":1,"method":"ping","params":{"text":")" + underCap +
+                                  "\"}}\n" + R"({"id":3,"method":"ping","params":{"text":")" + big +
+                                  "\"}}\n" + big + "\n" + kPing2 + "\n");
+  EXPECT_EQ(run.out, pong("1") + kParseError + kParseError + pong("2"));
   EXPECT_EQ(run.exitStatus, 0);
 }
 
-TEST(MessageLoop, FiftyMegabyteAnswer) {
-  const std::string big(50 * 1024 * 1024, 'y');
+TEST(MessageLoop, AnswerNearTheLineCap) {
+  const std::string big((1 << 20) - 100, 'y');
   const ServerRun run = runServer(R"({"id":1,"method":")" + big + "\"}\n" + kPing2);
   EXPECT_EQ(run.out, methodNotFound(big) + pong("2"));
   EXPECT_EQ(run.exitStatus, 0);

@@ -119,8 +119,8 @@ TEST_F(Filters, ClosestMatchesKeepToTheFilter) {
   EXPECT_FALSE(result.isError);
   const std::string mail = callOn(dir_->path(), "get_dictation", {{"id", "MAIL3"}}).text;
   EXPECT_EQ(result.text,
-            "No dictations found.\nClosest matches, keeping \"release\" and leaving out "
-            "\"zebra\":\n\n" +
+            "No dictations found.\nClosest matches for \"release\", best first; left out "
+            "\"zebra\", found nowhere:\n\n" +
                 mail);
 }
 

@@ -134,7 +134,8 @@ std::vector<int64_t> ranked(const ClosestSources& sources, const std::vector<Wor
                             const SearchFilter& filter, int64_t limit) {
   using namespace statements;
   const std::string expression = expressionOf(words);
-  const int64_t below = filter.belowSeq.value_or(std::numeric_limits<int64_t>::max());
+  const int64_t below =
+      filter.belowSeq ? justBelow(*filter.belowSeq) : std::numeric_limits<int64_t>::max();
   sqlite::Statement check = sources.connection.prepare(closestRow, std::array<sqlite::Value, 1>{});
   std::vector<int64_t> found;
   int64_t asked = 0;
@@ -176,7 +177,8 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
   }
   const uint32_t all = forms.size() == 32 ? ~uint32_t{0} : (uint32_t{1} << forms.size()) - 1;
   TermMatcher matcher(sources.tokenizer, forms);
-  const int64_t below = filter.belowSeq.value_or(std::numeric_limits<int64_t>::max());
+  const int64_t below =
+      filter.belowSeq ? justBelow(*filter.belowSeq) : std::numeric_limits<int64_t>::max();
   const sqlite::Value values[] = {below, int64_t{sources.tuning.closestScanRows}};
   sqlite::Statement row = sources.connection.prepare(closestNewest, values);
   std::vector<std::pair<int, int64_t>> scored;  // words held, seq

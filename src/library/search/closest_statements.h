@@ -6,13 +6,13 @@ namespace parlino::statements {
 // full-text table's declaration having been checked to index final_text and
 // raw_text of dictations by seq.
 
-// Binds: the FTS5 expression (each content word's forms, OR'd), below
-// (exclusive), how many rows. The best rows by bm25 over both columns,
+// Binds: the FTS5 expression (each content word's forms, OR'd), at most,
+// how many rows. The best rows by bm25 over both columns,
 // newest first among equals, scored on the full-text table alone: joining
 // each match to its row before the sort costs twice the scoring itself, so
 // only the rows that come out first are read, by closestRow.
 inline constexpr const char* closestRanked =
-    "SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ? AND rowid < ?\n"
+    "SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ? AND rowid <= ?\n"
     "ORDER BY rank, rowid DESC LIMIT ?";
 
 // Binds: seq. Whether the row is finished, and what the filter looks at.
@@ -20,11 +20,11 @@ inline constexpr const char* closestRow =
     "SELECT status = 'done', created_at, app_name FROM dictations WHERE seq = ?";
 enum ClosestRowColumn { kRowDone, kRowCreatedAt, kRowAppName };
 
-// Binds: below (exclusive), how many rows. The newest rows with the texts to
+// Binds: at most, how many rows. The newest rows with the texts to
 // check the words against, for when every word is too common to rank by.
 inline constexpr const char* closestNewest =
     "SELECT seq, status = 'done', final_text, raw_text, created_at, app_name FROM dictations\n"
-    "WHERE seq < ? ORDER BY seq DESC LIMIT ?";
+    "WHERE seq <= ? ORDER BY seq DESC LIMIT ?";
 enum ClosestNewestColumn {
   kNewestSeq,
   kNewestDone,

@@ -135,7 +135,7 @@ bool FastSearch::extendSample() {
   using namespace statements;
   if (sampledAll_ || static_cast<int>(sample_.size()) >= tuning_.sampleRows) return false;
   if (!newest_) {
-    const sqlite::Value values[] = {binds_.windowed, binds_.since, binds_.below, binds_.from};
+    const sqlite::Value values[] = {binds_.windowed, binds_.since, binds_.atMost, binds_.from};
     newest_ = connection_.prepare(searchNewest, values);
   }
   sqlite::Statement& row = newest_;
@@ -195,8 +195,8 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
 
   const std::string expression = matchExpression(drivers);
   const int64_t from = candidates_.empty() ? below : candidates_.back().seq;
-  const sqlite::Value values[] = {binds_.windowed, binds_.since, std::string_view(expression), from,
-                                  binds_.from};
+  const sqlite::Value values[] = {binds_.windowed, binds_.since, std::string_view(expression),
+                                  justBelow(from), binds_.from};
   sqlite::Statement statement = connection_.prepare(searchDriven, values);
   sqlite::Statement& row = statement;
   while (row.step()) {
@@ -215,7 +215,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
 std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t below,
                                       int64_t limit, std::vector<int64_t> found) {
   using namespace statements;
-  const sqlite::Value values[] = {binds_.windowed, binds_.since, below, binds_.from};
+  const sqlite::Value values[] = {binds_.windowed, binds_.since, justBelow(below), binds_.from};
   sqlite::Statement statement = connection_.prepare(searchNewest, values);
   sqlite::Statement& row = statement;
   int scanned = 0;

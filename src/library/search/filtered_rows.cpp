@@ -30,10 +30,11 @@ bool AppFilter::admits(std::string_view stored) {
 }
 
 FilterBinds filterBinds(const SearchFilter& filter) {
-  return {.below = filter.belowSeq.value_or(std::numeric_limits<int64_t>::max()),
-          .from = filter.fromSeq.value_or(std::numeric_limits<int64_t>::min()),
-          .windowed = filter.since ? 1 : 0,
-          .since = filter.since.value_or(0)};
+  return {
+      .atMost = filter.belowSeq ? justBelow(*filter.belowSeq) : std::numeric_limits<int64_t>::max(),
+      .from = filter.fromSeq.value_or(std::numeric_limits<int64_t>::min()),
+      .windowed = filter.since ? 1 : 0,
+      .since = filter.since.value_or(0)};
 }
 
 std::vector<int64_t> filteredMatches(sqlite::Connection& connection, std::string_view expression,
@@ -42,7 +43,8 @@ std::vector<int64_t> filteredMatches(sqlite::Connection& connection, std::string
   std::vector<int64_t> found;
   if (limit <= 0) return found;
   const FilterBinds binds = filterBinds(filter);
-  const sqlite::Value values[] = {expression, binds.below, binds.from, binds.windowed, binds.since};
+  const sqlite::Value values[] = {expression, binds.atMost, binds.from, binds.windowed,
+                                  binds.since};
   sqlite::Statement row = connection.prepare(searchFiltered, values);
   AppFilter app(filter);
   while (row.step()) {

@@ -28,9 +28,9 @@ class AppFilter {
 };
 
 // The values that bind a filter's seq range and time window in a statement:
-// below (exclusive), from (inclusive), whether there is a window, its start.
+// at most (inclusive), from (inclusive), whether there is a window, its start.
 struct FilterBinds {
-  int64_t below;
+  int64_t atMost;
   int64_t from;
   int64_t windowed;
   double since;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,11 @@ struct SearchFilter {
   // Whether a row with these values passes.
   bool admits(int64_t seq, double createdAt, std::optional<std::string_view> appName) const;
 };
+
+// The largest seq below `seq`, for statements that take an inclusive bound:
+// with "less than" bounds, the largest possible seq would be out of reach.
+inline int64_t justBelow(int64_t seq) {
+  return seq == std::numeric_limits<int64_t>::min() ? seq : seq - 1;
+}
 
 }  // namespace parlino

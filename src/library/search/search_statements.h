@@ -6,23 +6,23 @@ namespace parlino::statements {
 // declaration having been checked to index final_text and raw_text of
 // dictations by seq.
 
-// A filter's part in the statements below: the rows below one seq (the
-// page before) and from another (where the time window begins), and a column
+// A filter's part in the statements below: the rows at most one seq (just
+// below the page before; the largest seq itself when there is none, so no row
+// is out of reach) and from another (where the time window begins), and a column
 // telling whether the row lies in the window, so that a row outside it is
 // turned away as SQLite compares created_at, whatever type it holds.
-#define PARLINO_FILTER_RANGE(ROWID) " AND " ROWID " < ? AND " ROWID " >= ?"
+#define PARLINO_FILTER_RANGE(ROWID) " AND " ROWID " <= ? AND " ROWID " >= ?"
 #define PARLINO_IN_WINDOW(PREFIX) "(? = 0 OR " PREFIX "created_at >= ?)"
 
-// Binds: windowed (0 or 1), since, below (exclusive), from (inclusive). The
+// Binds: windowed (0 or 1), since, at most, from (inclusive). The
 // newest rows first, with the texts the index was made from, for checking
 // the words against them, and what the filter looks at.
 inline constexpr const char* searchNewest =
     "SELECT seq, status = 'done', final_text, raw_text, app_name, " PARLINO_IN_WINDOW(
         "") " FROM dictations WHERE 1" PARLINO_FILTER_RANGE("seq") " ORDER BY seq DESC";
 
-// Binds: windowed, since, the FTS5 expression, below (exclusive), from
-// (inclusive). The rows that the most telling words match, newest first, with the
-// texts to check the others.
+// Binds: windowed, since, the FTS5 expression, at most, from (inclusive). The rows that the most
+// telling words match, newest first, with the texts to check the others.
 inline constexpr const char* searchDriven =
     "SELECT f.rowid, d.status = 'done', d.final_text, d.raw_text, d.app_name, " PARLINO_IN_WINDOW(
         "d.") "\n"
@@ -30,7 +30,7 @@ inline constexpr const char* searchDriven =
               "WHERE dictations_fts MATCH ?" PARLINO_FILTER_RANGE("f.rowid") " ORDER BY f.rowid DESC";
 enum SearchColumn { kSeq, kDone, kFinalText, kRawTextColumn, kAppNameColumn, kInWindow };
 
-// Binds: the FTS5 expression, below (exclusive), from (inclusive), windowed,
+// Binds: the FTS5 expression, at most, from (inclusive), windowed,
 // since. The rows `searchSeqs` gives, without the limit: the caller checks
 // the app on each and stops at its limit.
 inline constexpr const char* searchFiltered =

@@ -1,6 +1,7 @@
 #include "library/sqlite/connection.h"
 
 #include "library/mcp_error.h"
+#include "library/sqlite/regular_file_vfs.h"
 #include "library/sqlite/result_code.h"
 #include "text/utf8.h"
 
@@ -14,10 +15,10 @@ constexpr int kStepsPerLook = 1000;
 
 }  // namespace
 
-int Connection::open(const std::string& uri, int flags) {
+int Connection::open(const std::string& uri, int flags, const char* vfs) {
   db_.reset();
   sqlite3* handle = nullptr;
-  const int rc = sqlite3_open_v2(uri.c_str(), &handle, flags, nullptr);
+  const int rc = sqlite3_open_v2(uri.c_str(), &handle, flags, vfs);
   // Even a failed open may leave a handle that must be closed.
   std::unique_ptr<sqlite3, Closer> owned(handle);
   if (rc != SQLITE_OK) return rc;
@@ -46,6 +47,8 @@ int Connection::execute(const char* sql) {
 }
 
 void Connection::startOperation(const char* tooLong, std::chrono::milliseconds limit) {
+  // A refusal from before this operation says nothing about its failures.
+  takeRefusedFile();
   deadline_ = std::chrono::steady_clock::now() + limit;
   tooLong_ = tooLong;
 }
@@ -56,6 +59,7 @@ int Connection::pastDeadline(void* connection) {
 
 void Connection::raise(int code) const {
   if (primaryCode(code) == SQLITE_INTERRUPT) throw MCPError::library(tooLong_, code);
+  if (const auto file = takeRefusedFile()) throw notARegularFile(*file, code);
   throw MCPError::library(sanitizeUtf8(sqlite3_errmsg(db_.get())), code);
 }
 

@@ -22,9 +22,10 @@ class Connection {
   Connection(Connection&&) = delete;
   Connection& operator=(Connection&&) = delete;
 
-  // Opens `uri` (a file: URI) with `flags`; SQLite's result code. On any
-  // other code than SQLITE_OK the connection stays closed.
-  int open(const std::string& uri, int flags);
+  // Opens `uri` (a file: URI) with `flags` through the VFS named `vfs` (the
+  // default one when null); SQLite's result code. On any other code than
+  // SQLITE_OK the connection stays closed.
+  int open(const std::string& uri, int flags, const char* vfs = nullptr);
   void close() { db_.reset(); }
   bool isOpen() const { return db_ != nullptr; }
 
@@ -43,7 +44,8 @@ class Connection {
   void startOperation(const char* tooLong, std::chrono::milliseconds limit);
 
   // Throws MCPError::library for `code`, with SQLite's message and code, or
-  // with the operation's own words when the time limit stopped it.
+  // with the operation's own words when the time limit stopped it, or naming
+  // the file that was refused for not being a regular file.
   [[noreturn]] void raise(int code) const;
 
  private:

@@ -398,6 +398,37 @@ TEST(SearchEquivalenceWithoutTheIndexLayout, AFailedEstimateRunsThePlainStatemen
   EXPECT_GT(nonEmpty, 20);
 }
 
+// A row may hold the largest seq there is; a bound "below the largest
+// integer" would skip it. Small budgets send the searches through the sample,
+// the newest rows and the driving words, which must all reach it.
+TEST(SearchEquivalenceAtTheLargestSeq, TheNewestRowHoldsTheLargestSeq) {
+  TempDir dir;
+  const std::string path = generatedLibrary(dir, 60, 7);
+  runSql(path,
+         "INSERT INTO dictations (seq, id, created_at, final_text, raw_text, status) VALUES "
+         "(9223372036854775807, 'last', 1800000000, 'the meeting with drotor', 'the meeting "
+         "with drotor', 'done')");
+  constexpr int64_t kLargest = INT64_MAX;
+  for (const SearchTuning tuning :
+       {SearchTuning{4, -1, 5, 10}, SearchTuning{16, -1, 30, 50}, SearchTuning{}}) {
+    Library library(path, tuning);
+    for (const char* query : {"the", "meeting", "drotor", "the meeting", "drotor the", "with"}) {
+      const auto fast = searchSeqs(library, query, 5, SearchPath::kChosen);
+      ASSERT_EQ(fast, searchSeqs(library, query, 5, SearchPath::kPlain)) << query;
+      ASSERT_FALSE(fast.empty()) << query;
+      EXPECT_EQ(fast.front(), kLargest) << query;
+    }
+    std::mt19937 random(19);
+    for (int i = 0; i < 200; ++i) {
+      const std::string query = generatedQuery(random);
+      const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+      ASSERT_EQ(searchSeqs(library, query, limit, SearchPath::kChosen),
+                searchSeqs(library, query, limit, SearchPath::kPlain))
+          << "query [" << query << "] limit " << limit;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tunings, SearchEquivalence,
     ::testing::Values(Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10}},
