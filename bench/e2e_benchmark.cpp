@@ -555,8 +555,8 @@ void openingCosts(const std::string& dataDirectory, const Options& options) {
       {"list_dictionary", "list_dictionary", json::object(), &listDictionary},
   };
   const int times = std::max(20, options.roundTrips / 10);
-  std::printf("\n%-40s %10s %10s %10s  %s\n", "one call at a time (median)", "kept open",
-              "reopened", "opening", "target (opening, in process)");
+  std::printf("\n%-40s %10s %10s %10s  %s\n", "opening cost per call (in process)", "kept open",
+              "reopened", "opening", "target (medians)");
   for (const auto& call : calls) {
     // The opening alone, in this process: the same handler on a library kept
     // open against one opened for it and closed after it, as the server does
