@@ -1,7 +1,7 @@
 // End-to-end benchmark: runs the release parlino-mcp against one library and
 // sets every figure beside a floor measured in the same run:
 //
-//   e2e_benchmark DATA_DIR [--quick]
+//   e2e_benchmark DATA_DIR [--quick] [--only opening|worst]
 //
 // - cold start (spawn to the initialize answer) against a program that only
 //   answers a line with a canned line, without and with the server's shared
@@ -13,6 +13,9 @@
 //   plus 1.5 ping round trips for the pipe and the message;
 // - the server's peak RSS after it has run every tool;
 // - the statements the library replaced, run beside their replacements.
+//
+// `--only opening` measures only what opening the library costs each call;
+// `--only worst` only the costliest requests, one against a fresh server each.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,11 +45,13 @@
 #include <nlohmann/json.hpp>
 
 #include "library/library.h"
+#include "library/library_handle.h"
 #include "library/search/fts_query.h"
 #include "library/sqlite/uri.h"
 #include "library/statements.h"
 #include "support/original_statements.h"
 #include "support/spawn.h"
+#include "tools/handlers.h"
 
 using namespace parlino;
 
@@ -528,6 +533,103 @@ void worstCases(const std::string& dataDirectory) {
   std::filesystem::remove_all(longFolder);
 }
 
+// The library is let go as soon as no request waits: a call made on its
+// own opens it again, calls written in one burst share the connection.
+void openingCosts(const std::string& dataDirectory, const Options& options) {
+  const std::string path = dataDirectory + "/library.sqlite";
+  std::string someId;
+  {
+    Library library(path);
+    const auto newest = library.recent(1, std::nullopt);
+    if (!newest.empty()) someId = newest.front().id;
+  }
+  using Handler = std::string (*)(const json&, Library&);
+  const struct {
+    const char* label;
+    const char* tool;
+    json arguments;
+    Handler handler;
+  } calls[] = {
+      {"recent_dictations (limit 10)", "recent_dictations", {{"limit", 10}}, &recentDictations},
+      {"get_dictation by id", "get_dictation", {{"id", someId}}, &getDictation},
+      {"list_dictionary", "list_dictionary", json::object(), &listDictionary},
+  };
+  const int times = std::max(20, options.roundTrips / 10);
+  std::printf("\n%-40s %10s %10s %10s  %s\n", "opening cost per call (in process)", "kept open",
+              "reopened", "opening", "target (medians)");
+  for (const auto& call : calls) {
+    // The opening alone, in this process: the same handler on a library kept
+    // open against one opened for it and closed after it, as the server does
+    // when no other request waits, through a handle of its own.
+    LibraryHandle keptHandle(path);
+    LibraryHandle reopenedHandle(path);
+    call.handler(call.arguments, keptHandle.open());
+    std::vector<double> kept;
+    std::vector<double> reopened;
+    for (int i = 0; i < times; ++i) {
+      auto start = Clock::now();
+      call.handler(call.arguments, keptHandle.open());
+      kept.push_back(millisecondsSince(start));
+      start = Clock::now();
+      call.handler(call.arguments, reopenedHandle.open());
+      reopenedHandle.close();
+      reopened.push_back(millisecondsSince(start));
+    }
+    const double keptMedian = statsOf(kept).median;
+    const double reopenedMedian = statsOf(reopened).median;
+    const double cost = reopenedMedian - keptMedian;
+    std::printf("%-40s %10s %10s %10s  <= 0.3 ms %s\n", call.label, fmtMs(keptMedian).c_str(),
+                fmtMs(reopenedMedian).c_str(), fmtMs(cost).c_str(), verdict(cost <= 0.3));
+  }
+
+  // The same through the server, whose every call opens the library again
+  // unless the next request is already waiting.
+  for (const auto& call : calls) {
+    const std::string line = toolCall(call.tool, call.arguments);
+    Child alone(PARLINO_MCP_BINARY, dataDirectory);
+    alone.write(kInitialize), alone.readLine();
+    const Stats oneAtATime = roundTrips(alone, line, times);
+    const double burstPerCall = 1000.0 / pipelined(alone, line, std::max(100, times));
+    alone.finish();
+    std::printf("%-40s %10s one at a time, %s a call in a pipelined burst\n", call.label,
+                fmtMs(oneAtATime.median).c_str(), fmtMs(burstPerCall).c_str());
+  }
+
+  const std::string call = toolCall("recent_dictations", {{"limit", 10}});
+  // How much of the time a client calling every 0.9 s finds the library's
+  // files held: sampled from the server's open descriptors.
+  Child paced(PARLINO_MCP_BINARY, dataDirectory);
+  paced.write(kInitialize), paced.readLine();
+  std::atomic<bool> done = false;
+  long samples = 0;
+  long held = 0;
+  const std::string fdFolder = "/proc/" + std::to_string(paced.pid()) + "/fd";
+  std::thread sampler([&] {
+    while (!done) {
+      bool open = false;
+      for (const auto& entry : std::filesystem::directory_iterator(fdFolder)) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.filename().string().starts_with("library.sqlite")) open = true;
+      }
+      ++samples;
+      held += open ? 1 : 0;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  for (int i = 0; i < options.pacedCalls; ++i) {
+    paced.write(call);
+    paced.readLine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  }
+  done = true;
+  sampler.join();
+  paced.finish();
+  const double share = samples == 0 ? 0 : 100.0 * static_cast<double>(held) / samples;
+  std::printf("%-40s %9.2f%%  <= 5%% %s\n", "library held, a call every 0.9 s", share,
+              verdict(share <= 5));
+}
+
 void run(const std::string& dataDirectory, const Options& options) {
   const std::string libraryFile = dataDirectory + "/library.sqlite";
   struct stat info {};
@@ -845,76 +947,7 @@ void run(const std::string& dataDirectory, const Options& options) {
               "peak RSS after every tool (VmHWM)", hwm / 1024.0, maxrss / 1024.0,
               verdict(hwm <= 24 * 1024));
 
-  // The library is let go as soon as no request waits: a call made on its
-  // own opens it again, calls written in one burst share the connection.
-  {
-    const std::string call = toolCall("recent_dictations", {{"limit", 10}});
-    Child alone(PARLINO_MCP_BINARY, dataDirectory);
-    alone.write(kInitialize), alone.readLine();
-    const Stats oneAtATime = roundTrips(alone, call, options.roundTrips / 10);
-    const double burstPerCall =
-        1000.0 / pipelined(alone, call, std::max(100, options.roundTrips / 10));
-    alone.finish();
-
-    // The opening alone, in this process: the same call on a kept library
-    // against the library opened for it and closed after it.
-    const std::string path = dataDirectory + "/library.sqlite";
-    std::vector<double> kept;
-    std::vector<double> reopened;
-    {
-      Library library(path);
-      library.recent(10, std::nullopt);
-      for (int i = 0; i < options.roundTrips / 10; ++i) {
-        auto start = Clock::now();
-        library.recent(10, std::nullopt);
-        kept.push_back(millisecondsSince(start));
-        start = Clock::now();
-        Library fresh(path);
-        fresh.recent(10, std::nullopt);
-        reopened.push_back(millisecondsSince(start));
-      }
-    }
-    const double reopenCost = statsOf(reopened).median - statsOf(kept).median;
-    std::printf("\n%-40s %10s\n", "recent_dictations (limit 10)", "median");
-    std::printf("%-40s %10s\n", "one at a time (opened for each call)",
-                fmtMs(oneAtATime.median).c_str());
-    std::printf("%-40s %10s\n", "in a pipelined burst, per call", fmtMs(burstPerCall).c_str());
-    std::printf("%-40s %10s  <= 0.3 ms %s\n", "opening cost per call (in process)",
-                fmtMs(reopenCost).c_str(), verdict(reopenCost <= 0.3));
-
-    // How much of the time a client calling every 0.9 s finds the library's
-    // files held: sampled from the server's open descriptors.
-    Child paced(PARLINO_MCP_BINARY, dataDirectory);
-    paced.write(kInitialize), paced.readLine();
-    std::atomic<bool> done = false;
-    long samples = 0;
-    long held = 0;
-    const std::string fdFolder = "/proc/" + std::to_string(paced.pid()) + "/fd";
-    std::thread sampler([&] {
-      while (!done) {
-        bool open = false;
-        for (const auto& entry : std::filesystem::directory_iterator(fdFolder)) {
-          std::error_code error;
-          const auto target = std::filesystem::read_symlink(entry.path(), error);
-          if (!error && target.filename().string().starts_with("library.sqlite")) open = true;
-        }
-        ++samples;
-        held += open ? 1 : 0;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-      }
-    });
-    for (int i = 0; i < options.pacedCalls; ++i) {
-      paced.write(call);
-      paced.readLine();
-      std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    }
-    done = true;
-    sampler.join();
-    paced.finish();
-    const double share = samples == 0 ? 0 : 100.0 * static_cast<double>(held) / samples;
-    std::printf("%-40s %9.2f%%  <= 5%% %s\n", "library held, a call every 0.9 s", share,
-                verdict(share <= 5));
-  }
+  openingCosts(dataDirectory, options);
 
   // One request costs a small multiple of its own size: a 30 MB id.
   {
@@ -996,8 +1029,25 @@ void run(const std::string& dataDirectory, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--quick")) {
-    std::fprintf(stderr, "usage: %s DATA_DIR [--quick]\n", argv[0]);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  Options options;
+  std::string only;
+  std::string dataDirectory;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--quick") {
+      options = {3, 50, 500, 0.02, 5, 1, 2};
+    } else if (arguments[i] == "--only" && i + 1 < arguments.size() &&
+               (arguments[i + 1] == "opening" || arguments[i + 1] == "worst")) {
+      only = arguments[++i];
+    } else if (dataDirectory.empty() && !arguments[i].starts_with("--")) {
+      dataDirectory = arguments[i];
+    } else {
+      dataDirectory.clear();
+      break;
+    }
+  }
+  if (dataDirectory.empty()) {
+    std::fprintf(stderr, "usage: %s DATA_DIR [--quick] [--only opening|worst]\n", argv[0]);
     return 2;
   }
   // The SQL floors run with the heap settings the server starts with.
@@ -1005,10 +1055,14 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
-  Options options;
-  if (argc == 3) options = {3, 50, 500, 0.02, 5, 1, 2};
   try {
-    run(argv[1], options);
+    if (only == "opening") {
+      openingCosts(dataDirectory, options);
+    } else if (only == "worst") {
+      worstCases(dataDirectory);
+    } else {
+      run(dataDirectory, options);
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "e2e_benchmark: %s\n", error.what());
     return 1;

@@ -72,7 +72,8 @@ MCPError openFailure(const std::string& path, int sqliteCode) {
   return MCPError::library("Could not open the Parlino library at " + path + ".", sqliteCode);
 }
 
-Library::Library(const std::string& path, SearchTuning tuning) : search_(connection_, tuning) {
+Library::Library(const std::string& path, SearchTuning tuning, SchemaFacts* facts)
+    : facts_(facts != nullptr ? *facts : ownFacts_), search_(connection_, tuning, facts_.search) {
   sqlite::takeRefusedFile();
   if (const int rc = openWith(path, false); rc != SQLITE_OK) {
     // The library itself refused is the same as no library there.
@@ -82,14 +83,23 @@ Library::Library(const std::string& path, SearchTuning tuning) : search_(connect
   // SQLite opens lazily: whether the write-ahead log can be used shows only
   // at the first read, so that read is made here, where the connection can
   // still be exchanged.
-  const int read = firstRead();
+  std::optional<int64_t> version;
+  int read = firstRead(version);
   // A -wal, -shm or -journal that is no regular file is no reason to read the
   // library some other way.
   if (const auto file = sqlite::takeRefusedFile()) throw sqlite::notARegularFile(*file, read);
-  if (!sqlite::cannotUseWal(read) || !inWalMode(path)) return;
-  if (walMayHoldChanges(path)) throw walUnreadable(path, read);
-  connection_.close();
-  if (const int rc = openWith(path, true); rc != SQLITE_OK) throw openFailure(path, rc);
+  if (sqlite::cannotUseWal(read) && inWalMode(path)) {
+    if (walMayHoldChanges(path)) throw walUnreadable(path, read);
+    connection_.close();
+    if (const int rc = openWith(path, true); rc != SQLITE_OK) throw openFailure(path, rc);
+    firstRead(version);
+  }
+  // What was known of another state of the schema, or of one whose version
+  // could not be read, is no guide to this one.
+  if (!version || facts_.version != version) {
+    facts_ = SchemaFacts{};
+    facts_.version = version;
+  }
 }
 
 int Library::openWith(const std::string& path, bool immutable) {
@@ -101,10 +111,11 @@ int Library::openWith(const std::string& path, bool immutable) {
   return SQLITE_OK;
 }
 
-int Library::firstRead() {
+int Library::firstRead(std::optional<int64_t>& version) {
   // Not a moment's wait for a lock here: the first query waits for it instead.
   connection_.setBusyTimeout(std::chrono::milliseconds{0});
-  const int rc = connection_.execute("PRAGMA schema_version");
+  version.reset();
+  const int rc = connection_.execute("PRAGMA schema_version", version);
   connection_.setBusyTimeout(kBusyTimeout);
   return rc;
 }
@@ -154,51 +165,105 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
   return rows;
 }
 
-Library::Indexes Library::indexes() {
-  if (indexes_) return *indexes_;
+SchemaFacts::Indexes Library::indexes() {
+  using Indexes = SchemaFacts::Indexes;
+  std::optional<Indexes>& indexes = facts_.indexes;
+  if (indexes) return *indexes;
   // Any failure here leaves the plain statements in use; they give the same
   // answers. Only an answer, or a failure that will not go away (an SQLite
   // too old for the pragma functions), is kept; a lock says nothing about
   // the schema, so the lookup is worth another try.
   try {
     sqlite::Statement statement = connection_.prepare(statements::schemaIndexes);
-    if (!statement.step()) return indexes_.emplace(Indexes{});
-    return indexes_.emplace(
+    if (!statement.step()) return indexes.emplace(Indexes{});
+    return indexes.emplace(
         Indexes{.createdAt = statement.integer(0) != 0, .id = statement.integer(1) != 0});
   } catch (const MCPError& error) {
     if (sqlite::isLock(error.sqliteCode())) return {};
-    return indexes_.emplace(Indexes{});
+    return indexes.emplace(Indexes{});
   }
 }
 
 std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> since,
                                        int64_t textBytes) {
-  connection_.startOperation(kTooLong, kTimeLimit);
-  if (!since) return query(statements::recent, {limit, textBytes});
-  return query(indexes().createdAt ? statements::recentSinceBounded : statements::recentSince,
-               {*since, limit, textBytes});
+  SearchFilter filter;
+  filter.since = since;
+  return recent(limit, filter, textBytes);
 }
 
 std::vector<Dictation> Library::recent(int64_t limit, const SearchFilter& filter,
                                        int64_t textBytes) {
+  std::vector<Dictation> rows;
+  recent(limit, filter, textBytes, [&](const Dictation& row) {
+    rows.push_back(row);
+    return true;
+  });
+  return rows;
+}
+
+int64_t Library::recentInWindow(int64_t limit, std::optional<double> since, int64_t textBytes,
+                                const std::function<bool(const Dictation&)>& take) {
+  const char* rows = statements::recent;
+  const char* rest = statements::recentRest;
+  if (since) {
+    const bool bounded = indexes().createdAt;
+    rows = bounded ? statements::recentSinceBounded : statements::recentSince;
+    rest = bounded ? statements::recentSinceBoundedRest : statements::recentSinceRest;
+  }
+  const sqlite::Value sinceValues[] = {since.value_or(0), limit, textBytes};
+  const auto values = since ? std::span<const sqlite::Value>(sinceValues)
+                            : std::span<const sqlite::Value>(sinceValues).subspan(1);
+  int64_t handed = 0;
+  bool refused = false;
+  sqlite::Statement statement = connection_.prepare(rows, values);
+  while (!refused && statement.step()) {
+    ++handed;
+    refused = !take(readDictation(statement));
+  }
+  if (!refused || handed == limit) return 0;
+  // The rest is counted by a statement that reads no text, where stepping on
+  // would read each row's texts: megabytes a row in the worst case. The row
+  // statement, still in the middle of its rows, keeps the read transaction
+  // open, so the count sees the library as the rows did.
+  const sqlite::Value restValues[] = {since.value_or(0), limit - handed, handed};
+  sqlite::Statement count =
+      connection_.prepare(rest, since ? std::span<const sqlite::Value>(restValues)
+                                      : std::span<const sqlite::Value>(restValues).subspan(1));
+  return count.step() ? count.integer(0) : 0;
+}
+
+int64_t Library::recent(int64_t limit, const SearchFilter& filter, int64_t textBytes,
+                        const std::function<bool(const Dictation&)>& take) {
+  connection_.startOperation(kTooLong, kTimeLimit);
   // A window alone keeps the statements made for it.
   if (!filter.appFolded && !filter.belowSeq && !filter.fromSeq) {
-    return recent(limit, filter.since, textBytes);
+    return recentInWindow(limit, filter.since, textBytes, take);
   }
-  connection_.startOperation(kTooLong, kTimeLimit);
   const sqlite::ReadTransaction transaction(connection_);
   const SearchFilter bounded = withWindowStart(filter);
   const FilterBinds binds = filterBinds(bounded);
   const sqlite::Value values[] = {binds.atMost, binds.from, binds.windowed, binds.since};
   sqlite::Statement row = connection_.prepare(statements::recentFiltered, values);
+  sqlite::Statement text =
+      connection_.prepare(statements::bySeqListed, std::array<sqlite::Value, 2>{});
   AppFilter app(bounded);
-  std::vector<int64_t> seqs;
-  while (static_cast<int64_t>(seqs.size()) < limit && row.step()) {
-    if (app.admits(row.bytes(statements::kRecentAppName))) {
-      seqs.push_back(row.integer(statements::kRecentSeq));
+  int64_t handed = 0;
+  int64_t rest = 0;
+  bool taking = true;
+  // Once `take` is full, the rows are counted on the same statement, which
+  // reads each row's seq and app name but no text.
+  while (handed + rest < limit && row.step()) {
+    if (!app.admits(row.bytes(statements::kRecentAppName))) continue;
+    if (!taking) {
+      ++rest;
+      continue;
     }
+    ++handed;
+    const sqlite::Value seq[] = {row.integer(statements::kRecentSeq), textBytes};
+    text.rebind(seq);
+    if (text.step()) taking = take(readDictation(text));
   }
-  return dictationsBySeq(seqs);
+  return rest;
 }
 
 std::vector<Dictation> Library::search(std::string_view text, int64_t limit,

@@ -12,6 +12,7 @@
 
 #include "library/mcp_error.h"
 #include "library/records.h"
+#include "library/schema_facts.h"
 #include "library/search/search.h"
 #include "library/search/search_filter.h"
 #include "library/search/search_tuning.h"
@@ -30,7 +31,11 @@ class Library {
   // as no writer has changes pending in its -wal; with pending changes the
   // error says why the library cannot be read. `tuning` sets the work budgets
   // of the fast search (tests make them small to reach every branch).
-  explicit Library(const std::string& path, SearchTuning tuning = {});
+  // `facts`, when given, are what is known of the file's schema: kept when
+  // they were read at the schema's version as this connection finds it,
+  // replaced otherwise, and filled in as the statements look them up. They
+  // must outlive the Library.
+  explicit Library(const std::string& path, SearchTuning tuning = {}, SchemaFacts* facts = nullptr);
 
   // Fixed in place, as its connection is.
   Library(Library&&) = delete;
@@ -52,11 +57,16 @@ class Library {
   std::vector<Dictation> recent(int64_t limit, std::optional<double> since,
                                 int64_t textBytes = kWholeText);
 
-  // As recent, only those `filter` admits. Texts are cut to `textBytes`
-  // where only a time window filters; the rows an app or a page picks are
-  // read whole.
+  // As recent, only those `filter` admits.
   std::vector<Dictation> recent(int64_t limit, const SearchFilter& filter,
                                 int64_t textBytes = kWholeText);
+
+  // As recent with a filter, the rows handed to `take` one at a time, newest
+  // first, until it returns false, so that a listing stops reading texts once
+  // its answer is full. Returns how many rows came after the last one handed
+  // over: counted without reading their texts.
+  int64_t recent(int64_t limit, const SearchFilter& filter, int64_t textBytes,
+                 const std::function<bool(const Dictation&)>& take);
 
   // Newest first; every word of `text` must match as a prefix, and `filter`
   // must admit the row. Reads no more than the first twelve tokens, as the
@@ -91,22 +101,19 @@ class Library {
   Search& searcher() { return search_; }
 
  private:
-  // Which indexes the library's schema offers; the faster statements are
-  // chosen only where their index exists, since without it they would read
-  // more than the plain ones.
-  struct Indexes {
-    bool createdAt = false;
-    bool id = false;
-  };
-  // Looked up on first use and kept once the lookup succeeded; a lookup that
-  // met a lock is tried again on the next use.
-  Indexes indexes();
+  // Which indexes the library's schema offers, looked up on first use and
+  // kept once the lookup succeeded; a lookup that met a lock is tried again
+  // on the next use.
+  SchemaFacts::Indexes indexes();
 
   std::vector<Dictation> query(const char* sql, std::span<const sqlite::Value> values);
   std::vector<Dictation> query(const char* sql, std::initializer_list<sqlite::Value> values) {
     return query(sql, std::span<const sqlite::Value>(values.begin(), values.size()));
   }
   std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs);
+  // recent's rows where only a time window filters.
+  int64_t recentInWindow(int64_t limit, std::optional<double> since, int64_t textBytes,
+                         const std::function<bool(const Dictation&)>& take);
   SearchResult find(std::string_view text, int64_t limit, bool closest, const SearchFilter& filter);
   // The filter with where its time window begins, when an index tells.
   SearchFilter withWindowStart(const SearchFilter& filter);
@@ -115,14 +122,17 @@ class Library {
   int openWith(const std::string& path, bool immutable);
   // The first read of a fresh connection, which is where SQLite finds out
   // whether it can use the write-ahead log; SQLite's extended result code.
-  int firstRead();
+  // Sets `version` to the schema's version when the read succeeds.
+  int firstRead(std::optional<int64_t>& version);
   // The size of the database as the connection sees it, in bytes: no stored
   // value can be longer.
   int64_t databaseBytes();
 
   sqlite::Connection connection_;
   bool immutable_ = false;
-  std::optional<Indexes> indexes_;
+  // The facts of this connection alone, where nobody keeps them beyond it.
+  SchemaFacts ownFacts_;
+  SchemaFacts& facts_;
   // Destroyed before the connection it reads through.
   Search search_;
 };

@@ -55,9 +55,11 @@ Library& LibraryHandle::open() {
   }
   // The old connection goes first: never two open at once.
   library_.reset();
+  if (!(*file == factsFile_)) facts_ = SchemaFacts{};
+  factsFile_ = *file;
   opened_ = *file;
   openedWal_ = stateOf(walPath);
-  library_.emplace(path_);
+  library_.emplace(path_, SearchTuning{}, &facts_);
   return *library_;
 }
 

@@ -49,6 +49,13 @@ class LibraryHandle {
   static std::optional<FileState> stateOf(const std::string& path);
 
   std::string path_;
+  // What the connections to one state of the file have learnt of its schema,
+  // kept while the file stays as it was when they were read: a call made on
+  // its own opens the library again, and need not look them up again. The
+  // Library keeps them only for the schema's version it finds.
+  SchemaFacts facts_;
+  FileState factsFile_;
+  // Destroyed before the facts it fills in.
   std::optional<Library> library_;
   // Taken before the connection opened, so a change while it opened shows as
   // a change on the next call rather than going unseen.

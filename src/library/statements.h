@@ -28,19 +28,35 @@ enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kRowSeq, kC
   "id, created_at, substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, " BYTES \
   "), substr(CAST(raw_text AS BLOB), 1, " BYTES "), app_name, duration, seq"
 
-#define PARLINO_RECENT_HEAD(BYTES) \
-  "SELECT " PARLINO_LISTED_COLUMNS(BYTES)                                        \
-  " FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, ''), " \
-  "raw_text) IS NOT NULL"
+// Whether a row has a text to show, as coalesce(nullif(final_text, ''),
+// raw_text) IS NOT NULL says, written so that a row with a raw text is told
+// by the type alone: typeof() reads no value, where comparing final_text with
+// '' reads a text of megabytes whole. SQLite tests the left side of OR first.
+#define PARLINO_HAS_TEXT "(typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)"
+
+#define PARLINO_RECENT_WHERE " FROM dictations WHERE status = 'done' AND " PARLINO_HAS_TEXT
+#define PARLINO_RECENT_HEAD(BYTES) "SELECT " PARLINO_LISTED_COLUMNS(BYTES) PARLINO_RECENT_WHERE
+
+// How many of the rows the statement `recent...` with the same tail would
+// give come after the first `offset`, counted without reading a single text:
+// a listing that stops reading once its answer is full still says how many it
+// leaves out. Its limit is the one of that statement less `offset`.
+#define PARLINO_RECENT_REST(TAIL) "SELECT count(*) FROM (SELECT 1" PARLINO_RECENT_WHERE TAIL ")"
 
 // Binds: limit, text bytes.
 inline constexpr const char* recent = PARLINO_RECENT_HEAD("?2") " ORDER BY seq DESC LIMIT ?1";
+// Binds: limit less offset, offset.
+inline constexpr const char* recentRest =
+    PARLINO_RECENT_REST(" ORDER BY seq DESC LIMIT ?1 OFFSET ?2");
 
 // Binds: since, limit, text bytes. Reads the table from the newest row down
 // until it has `limit` rows, which is the whole table when the window holds
 // fewer.
 inline constexpr const char* recentSince =
     PARLINO_RECENT_HEAD("?3") " AND created_at >= ?1 ORDER BY seq DESC LIMIT ?2";
+// Binds: since, limit less offset, offset.
+inline constexpr const char* recentSinceRest =
+    PARLINO_RECENT_REST(" AND created_at >= ?1 ORDER BY seq DESC LIMIT ?2 OFFSET ?3");
 
 // Binds: since, limit, text bytes. Every row of the window has a seq at least as large as
 // the smallest seq in the window, so bounding the scan there changes no
@@ -51,19 +67,23 @@ inline constexpr const char* recentSince =
 // when the window is large and the newest rows fill the limit at once; so the
 // bound is taken only when the window holds fewer than 200 rows, and
 // otherwise the bound is the smallest integer, which every seq passes.
-inline constexpr const char* recentSinceBounded = PARLINO_RECENT_HEAD("?3")
-    " AND created_at >= ?1 AND seq >= (SELECT CASE WHEN count(*) < 200 THEN (SELECT min(+seq) "
-    "FROM dictations WHERE created_at >= ?1) ELSE -9223372036854775808 END FROM (SELECT 1 FROM "
-    "dictations WHERE created_at >= ?1 LIMIT 200)) ORDER BY seq DESC LIMIT ?2";
+#define PARLINO_WINDOW_BOUNDED                                                                 \
+  " AND created_at >= ?1 AND seq >= (SELECT CASE WHEN count(*) < 200 THEN (SELECT min(+seq) "  \
+  "FROM dictations WHERE created_at >= ?1) ELSE -9223372036854775808 END FROM (SELECT 1 FROM " \
+  "dictations WHERE created_at >= ?1 LIMIT 200))"
+inline constexpr const char* recentSinceBounded =
+    PARLINO_RECENT_HEAD("?3") PARLINO_WINDOW_BOUNDED " ORDER BY seq DESC LIMIT ?2";
+// Binds: since, limit less offset, offset.
+inline constexpr const char* recentSinceBoundedRest =
+    PARLINO_RECENT_REST(PARLINO_WINDOW_BOUNDED " ORDER BY seq DESC LIMIT ?2 OFFSET ?3");
 
 // Binds: at most, from (inclusive), windowed (0 or 1), since. The
 // seq and app name of the rows `recent` would show, newest first, within a
 // filter's seq range and time window; the caller checks the app on each and
 // reads the rows it keeps by seq, so no text of a row turned away is copied.
 inline constexpr const char* recentFiltered =
-    "SELECT seq, app_name FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, "
-    "''), raw_text) IS NOT NULL AND seq <= ? AND seq >= ? AND (? = 0 OR created_at >= ?) "
-    "ORDER BY seq DESC";
+    "SELECT seq, app_name" PARLINO_RECENT_WHERE
+    " AND seq <= ? AND seq >= ? AND (? = 0 OR created_at >= ?) ORDER BY seq DESC";
 enum RecentFilteredColumn { kRecentSeq, kRecentAppName };
 
 // Binds: since. The smallest seq of the rows created at or after it (NULL
@@ -85,6 +105,11 @@ inline constexpr const char* search =
 // Binds: seq. One dictation a search found.
 inline constexpr const char* bySeq =
     "SELECT " PARLINO_DICTATION_COLUMNS("") " FROM dictations WHERE seq = ?";
+
+// Binds: seq, text bytes. One dictation of a listing, its texts cut as
+// `recent` cuts them.
+inline constexpr const char* bySeqListed =
+    "SELECT " PARLINO_LISTED_COLUMNS("?2") " FROM dictations WHERE seq = ?1";
 
 // Binds: the id upper-cased.
 inline constexpr const char* byId =
@@ -141,7 +166,11 @@ inline constexpr const char* dictionary =
     "SELECT term, replacement FROM dictionary_terms ORDER BY term COLLATE NOCASE";
 enum DictionaryColumn { kTerm, kReplacement };
 
+#undef PARLINO_WINDOW_BOUNDED
+#undef PARLINO_RECENT_REST
 #undef PARLINO_RECENT_HEAD
+#undef PARLINO_RECENT_WHERE
+#undef PARLINO_HAS_TEXT
 #undef PARLINO_LISTED_COLUMNS
 
 }  // namespace parlino::statements

@@ -81,9 +81,17 @@ std::string recentDictations(const json& arguments, Library& library) {
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
   // One byte past the answer's bound: a text cut there still cannot fit, so
   // the answer is the one its whole text would give, and the cut falls after
-  // any place the answer could be cut at.
-  return bounded(library.recent(limit, filter, static_cast<int64_t>(kAnswerBytes) + 1),
-                 kRecentLeftOut);
+  // any place the answer could be cut at. The rows come one at a time, and
+  // none is read once the answer is full.
+  BoundedAnswer answer(kRecordSeparator, kRecentLeftOut);
+  bool empty = true;
+  const int64_t notOffered = library.recent(
+      limit, filter, static_cast<int64_t>(kAnswerBytes) + 1, [&](const Dictation& dictation) {
+        empty = false;
+        return answer.add(formatRecord(dictation), dictation.id);
+      });
+  if (empty) return format({});
+  return std::move(answer).finish(notOffered);
 }
 
 std::string getDictation(const json& arguments, Library& library) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "library/library_handle.h"
 #include "support/fixture.h"
@@ -68,5 +69,62 @@ TEST(LibraryHandle, OnlyARegularFileIsOpened) {
     fs::remove(path);
     buildLibrary(dir.path());
     EXPECT_EQ(openError(handle), "");
+  }
+}
+
+// What a handle keeps of a schema between its connections holds for one state
+// of the file: a library replaced by one declared otherwise, or one whose
+// schema the app has changed in its -wal alone (the file itself untouched), is
+// read as it is now.
+TEST(LibraryHandle, WhatItKnowsOfTheSchemaFollowsTheFile) {
+  // A full-text table the search reads with its own tokenizer, then one with
+  // a stemming tokenizer, which the search leaves to SQLite's plain statement.
+  const std::string stemmed =
+      "DROP TABLE dictations_fts; CREATE VIRTUAL TABLE dictations_fts USING fts5(final_text, "
+      "raw_text, content='dictations', content_rowid='seq', tokenize='porter unicode61');";
+  struct Writer {
+    sqlite3* db = nullptr;
+    ~Writer() { sqlite3_close(db); }
+  };
+  struct Case {
+    std::string name;
+    std::function<void(const TempDir& dir, Writer& writer)> change;
+  };
+  const std::vector<Case> cases = {
+      {"replaced by another file",
+       [&](const TempDir& dir, Writer&) {
+         TempDir other;
+         const std::string made = buildLibrary(other.path());
+         runSql(made, stemmed);
+         fs::rename(made, dir.file("library.sqlite"));
+       }},
+      {"changed in its -wal",
+       [&](const TempDir& dir, Writer& writer) {
+         const std::string path = dir.file("library.sqlite");
+         const auto size = fs::file_size(path);
+         const auto written = fs::last_write_time(path);
+         // Held open with no checkpoint, the writer leaves the change in the log.
+         ASSERT_EQ(sqlite3_open(path.c_str(), &writer.db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(writer.db, ("PRAGMA wal_autocheckpoint = 0; " + stemmed).c_str(),
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK)
+             << sqlite3_errmsg(writer.db);
+         ASSERT_EQ(fs::file_size(path), size);
+         ASSERT_EQ(fs::last_write_time(path), written);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    LibraryHandle handle(buildLibrary(dir.path()));
+    EXPECT_NE(handle.open().searcher().tokenizer(), nullptr);
+    handle.close();
+    // Unchanged, the file is read with what was learnt of it.
+    EXPECT_NE(handle.open().searcher().tokenizer(), nullptr);
+    handle.close();
+    Writer writer;
+    c.change(dir, writer);
+    EXPECT_EQ(handle.open().searcher().tokenizer(), nullptr);
+    EXPECT_EQ(handle.open().search("walrus", 10).size(), 0u);
   }
 }

@@ -17,6 +17,7 @@
 #include "library/statements.h"
 #include "support/fixture.h"
 #include "support/original_statements.h"
+#include "text/folded.h"
 
 using namespace parlino;
 
@@ -217,6 +218,60 @@ TEST_P(Equivalence, RecentWithABoundedScanMatchesTheFullScan) {
   for (const int64_t limit : {1, 50}) {
     EXPECT_EQ(asRows(library.recent(limit, std::nullopt)),
               untagged(db.rows(statements::recent, {limit, Library::kWholeText})));
+  }
+}
+
+TEST_P(Equivalence, RecentTellsRowsWithATextByTypeAsTheFirstStatementDid) {
+  Database db(path_);
+  for (const int64_t limit : {1, 3, 50}) {
+    EXPECT_EQ(untagged(db.rows(statements::recent, {limit, Library::kWholeText})),
+              untagged(db.rows(original_statements::recent, {limit})))
+        << "limit " << limit;
+  }
+}
+
+// A listing handed its rows one at a time stops where it is told to, and
+// counts the rows it leaves out as the whole listing would have held them,
+// whatever narrows it.
+TEST_P(Equivalence, RecentHandedOutOneAtATimeCountsWhatItLeavesOut) {
+  Library library(path_);
+  const auto before = library.dictation("a]c");
+  ASSERT_TRUE(before.has_value());
+  struct Case {
+    const char* name;
+    SearchFilter filter;
+  };
+  std::vector<Case> cases = {{"no filter", {}}};
+  for (const double since : {-1e300, 1003.0, 1005.5, 1e300}) {
+    SearchFilter filter;
+    filter.since = since;
+    cases.push_back({"window", filter});
+  }
+  SearchFilter app;
+  app.appFolded = foldedForComparison("Mail");
+  cases.push_back({"app", app});
+  SearchFilter page;
+  page.belowSeq = before->seq;
+  cases.push_back({"page", page});
+  SearchFilter pageInWindow = page;
+  pageInWindow.since = 1002.0;
+  cases.push_back({"page in a window", pageInWindow});
+  for (const auto& c : cases) {
+    for (const int64_t limit : {1, 3, 50}) {
+      const auto all = asRows(library.recent(limit, c.filter));
+      for (size_t stop = 1; stop <= all.size(); ++stop) {
+        std::vector<Dictation> handed;
+        const int64_t rest =
+            library.recent(limit, c.filter, Library::kWholeText, [&](const Dictation& row) {
+              handed.push_back(row);
+              return handed.size() < stop;
+            });
+        const auto expected = std::vector<Row>(all.begin(), all.begin() + stop);
+        EXPECT_EQ(asRows(handed), expected) << c.name << " limit " << limit << " stop " << stop;
+        EXPECT_EQ(rest, static_cast<int64_t>(all.size() - stop))
+            << c.name << " limit " << limit << " stop " << stop;
+      }
+    }
   }
 }
 

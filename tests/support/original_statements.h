@@ -14,4 +14,11 @@ inline constexpr const char* searchBySeq =
     "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
     "ORDER BY d.seq DESC LIMIT ?";
 
+// Binds: limit. Compares final_text with '' on every row, which reads a text
+// of megabytes whole only to find it is not empty.
+inline constexpr const char* recent =
+    "SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, "
+    "duration FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, ''), "
+    "raw_text) IS NOT NULL ORDER BY seq DESC LIMIT ?";
+
 }  // namespace parlino::original_statements

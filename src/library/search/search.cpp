@@ -56,15 +56,19 @@ namespace parlino {
 
 const FtsTokenizer* Search::tokenizer() {
   if (tokenizer_) return tokenizer_->has_value() ? &**tokenizer_ : nullptr;
-  std::optional<std::string> sql;
-  try {
-    sqlite::Statement statement = connection_.prepare(statements::ftsDeclaration);
-    if (statement.step()) sql = statement.text(0);
-  } catch (const MCPError& error) {
-    // A lock is worth another try; anything else leaves the plain statement,
-    // which answers the same.
-    if (sqlite::isLock(error.sqliteCode())) return nullptr;
+  if (!schema_.declaration) {
+    std::optional<std::string> sql;
+    try {
+      sqlite::Statement statement = connection_.prepare(statements::ftsDeclaration);
+      if (statement.step()) sql = statement.text(0);
+    } catch (const MCPError& error) {
+      // A lock is worth another try; anything else leaves the plain
+      // statement, which answers the same.
+      if (sqlite::isLock(error.sqliteCode())) return nullptr;
+    }
+    schema_.declaration = std::move(sql);
   }
+  const std::optional<std::string>& sql = *schema_.declaration;
   const auto words = sql ? fastSearchTokenizer(*sql) : std::nullopt;
   if (words) tokenizerWords_ = *words;
   tokenizer_.emplace(words ? FtsTokenizer::create(connection_, *words) : std::nullopt);

@@ -27,13 +27,20 @@ struct SearchOutcome {
   std::optional<ClosestWords> closest;
 };
 
+// What the search reads from the schema, once: the full-text table's
+// declaration (nothing inside: there is no such table). Whoever knows when the
+// schema may have changed keeps it beyond one connection.
+struct SearchSchema {
+  std::optional<std::optional<std::string>> declaration;
+};
+
 // The search over one connection, with what it keeps between searches: the
 // full-text table's tokenizer and the layout of its index. Lives no longer
-// than the connection.
+// than the connection; `schema` outlives it.
 class Search {
  public:
-  Search(sqlite::Connection& connection, SearchTuning tuning)
-      : connection_(connection), tuning_(tuning) {}
+  Search(sqlite::Connection& connection, SearchTuning tuning, SearchSchema& schema)
+      : connection_(connection), tuning_(tuning), schema_(schema) {}
 
   // Every word of `text` must match as a prefix, and every row found passes
   // `filter` (closest matches too); with `closest`, a search whose words
@@ -55,6 +62,7 @@ class Search {
  private:
   sqlite::Connection& connection_;
   SearchTuning tuning_;
+  SearchSchema& schema_;
   std::optional<std::optional<FtsTokenizer>> tokenizer_;
   std::vector<std::string> tokenizerWords_;  // its name and arguments
   std::optional<std::optional<FtsTokenizer>> stemmer_;

@@ -46,6 +46,16 @@ int Connection::execute(const char* sql) {
   return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
 }
 
+int Connection::execute(const char* sql, std::optional<int64_t>& value) {
+  sqlite3_stmt* raw = nullptr;
+  const int prepared = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
+  const Statement statement(*this, raw);
+  if (prepared != SQLITE_OK) return prepared;
+  const int rc = sqlite3_step(raw);
+  if (rc == SQLITE_ROW) value = sqlite3_column_int64(raw, 0);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 void Connection::startOperation(const char* tooLong, std::chrono::milliseconds limit) {
   // A refusal from before this operation says nothing about its failures.
   takeRefusedFile();

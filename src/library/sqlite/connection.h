@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,6 +40,10 @@ class Connection {
 
   // Runs `sql`, which yields no rows; SQLite's result code, never a throw.
   int execute(const char* sql);
+
+  // Runs `sql` and sets `value` to the first column of its first row, when
+  // it has one; SQLite's result code, never a throw.
+  int execute(const char* sql, std::optional<int64_t>& value);
 
   // Starts the clock for one operation: past `limit`, SQLite is told to stop
   // and the failure says `tooLong`, a text that outlives the operation.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "library/sqlite/read_ahead.h"
 #include "text/utf8.h"
 
 namespace parlino::sqlite {
@@ -63,7 +64,7 @@ int checkedOpen(const char* path, int flags, int mode) {
 int openFile(sqlite3_vfs* /*vfs*/, sqlite3_filename name, sqlite3_file* file, int flags,
              int* outFlags) {
   ++insideOpen;
-  const int rc = defaultVfs->xOpen(defaultVfs, name, file, flags, outFlags);
+  const int rc = openWithReadAhead(defaultVfs, name, file, flags, outFlags);
   --insideOpen;
   return rc;
 }
@@ -83,6 +84,7 @@ sqlite3_vfs* registerVfs() {
   checkedVfs.zName = "parlino-regular-files";
   checkedVfs.pNext = nullptr;
   checkedVfs.xOpen = &openFile;
+  checkedVfs.szOsFile = readAheadFileSize(defaultVfs);
   sqlite3_vfs_register(&checkedVfs, 0);
   return &checkedVfs;
 }
