@@ -123,10 +123,15 @@ bool FastSearch::noneHolds(uint32_t subset) {
     rarest.push_back(terms_[i]);
   }
   if (rarest.size() < 2) return false;
-  const std::string expression = matchExpression(rarest);
-  const sqlite::Value values[] = {std::string_view(expression)};
-  sqlite::Statement probe = connection_.prepare(statements::searchOccurs, values);
-  return !probe.step();
+  // The rarest alone first: FTS5 sets up every word of a match before it
+  // reads any, so a word found nowhere would not spare the others' cost.
+  const auto found = [&](std::span<const SearchTerm> together) {
+    const std::string expression = matchExpression(together);
+    const sqlite::Value values[] = {std::string_view(expression)};
+    sqlite::Statement probe = connection_.prepare(statements::searchOccurs, values);
+    return probe.step();
+  };
+  return !found(std::span(rarest).first(1)) || !found(rarest);
 }
 
 bool FastSearch::commoner(size_t a, size_t b) {

@@ -28,12 +28,13 @@ struct SearchTuning {
   // Where FTS5 ranks: the index pages the words ranked by may fill together.
   double closestRankPages = 192;
   // Index pages above which a word's form is too common to read for the
-  // ranking at all: some 500 rows fill a page, so this is about twice
-  // closestCommonRows, and a form under it is seldom read in vain.
-  double closestUnreadPages = 1024;
+  // ranking at all. Some 500 rows of one term fill a page, but a prefix's
+  // terms share rows, so a form with many more pages than closestCommonRows
+  // would fill may still be in fewer rows.
+  double closestUnreadPages = 512;
   // Rows above which a form is too common to rank by: bm25 gives it little
   // weight, and its rows cost the most to score.
-  int closestCommonRows = 40000;
+  int closestCommonRows = 30000;
   // Rows read for all forms together; the forms past it are left out.
   int closestReadRows = 150000;
   // Rows whose exact score is computed; past it, the rows that promise most
