@@ -229,12 +229,17 @@ void printKindRow(const std::string& label, const std::vector<const Outcome*>& o
 void printRecallRow(const std::string& label, const std::vector<const Outcome*>& outcomes) {
   size_t first = 0;
   size_t top = 0;
+  std::vector<double> times;
   for (const Outcome* outcome : outcomes) {
     first += outcome->rank == 1;
     top += outcome->rank >= 1;
+    times.push_back(outcome->milliseconds);
   }
-  std::printf("%-15s %5zu %9s %9s\n", label.c_str(), outcomes.size(),
-              percent(first, outcomes.size()).c_str(), percent(top, outcomes.size()).c_str());
+  std::printf("%-15s %5zu %9s %9s | %9s %9s %9s\n", label.c_str(), outcomes.size(),
+              percent(first, outcomes.size()).c_str(), percent(top, outcomes.size()).c_str(),
+              milliseconds(percentile(times, 0.5)).c_str(),
+              milliseconds(percentile(times, 0.9)).c_str(),
+              milliseconds(percentile(times, 1.0)).c_str());
 }
 
 struct SqliteCloser {
@@ -379,13 +384,16 @@ void run(const Options& options) {
   }
   printKindRow("overall", where([](const Outcome&) { return true; }));
 
-  std::printf("\n%-15s %5s %9s %9s\n", "answered by", "asked", "recall@1", "recall@10");
+  // The closest path's times are the ones its speed goals are about.
+  std::printf("\n%-15s %5s %9s %9s | %9s %9s %9s\n", "answered by", "asked", "recall@1",
+              "recall@10", "median", "p90", "max");
   for (int path = 0; path < static_cast<int>(std::size(kPathNames)); ++path) {
     printRecallRow(kPathNames[path],
                    where([&](const Outcome& o) { return static_cast<int>(o.path) == path; }));
   }
 
-  std::printf("\n%-15s %5s %9s %9s\n", "dictation age", "asked", "recall@1", "recall@10");
+  std::printf("\n%-15s %5s %9s %9s | %9s %9s %9s\n", "dictation age", "asked", "recall@1",
+              "recall@10", "median", "p90", "max");
   printRecallRow("< 1 month", where([](const Outcome& o) { return o.dictation->ageDays < 30; }));
   printRecallRow("1-12 months", where([](const Outcome& o) {
                    return o.dictation->ageDays >= 30 && o.dictation->ageDays < 365;

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string path = generatedLibrary();
   // Sample rows, index pages below which the plain statement runs (-1:
   // never), candidates, rows scanned past the sample.
-  for (const SearchTuning tuning : {SearchTuning{4, -1, 5, 10}, SearchTuning{32, -1, 60, 40}}) {
+  for (const SearchTuning& tuning : {SearchTuning{4, -1, 5, 10}, SearchTuning{32, -1, 60, 40}}) {
     libraries.push_back(std::make_unique<Library>(path, tuning));
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "library/search/closest_policy.h"
+#include "library/search/closest_ranking.h"
 #include "library/search/closest_statements.h"
 #include "library/search/search_statements.h"
 #include "library/search/term_matcher.h"
@@ -236,8 +237,21 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   }
   if (words.empty()) return outcome;
 
-  // The rarest words rank, while what FTS5 reads for them stays small: a
-  // word in many rows adds little to bm25 and costs the most to score.
+  std::vector<RankedPhrase> phrases;
+  for (const Word& word : words) {
+    for (const SearchTerm& form : word.forms) {
+      phrases.push_back(
+          {matchExpression(std::span<const SearchTerm>(&form, 1)), pagesOf({form}, sources.pages)});
+    }
+  }
+  if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning)) {
+    outcome.seqs =
+        ranking->ranked ? std::move(ranking->seqs) : newestHolding(sources, words, filter, limit);
+    return outcome;
+  }
+
+  // Without row sizes in the index, FTS5 ranks. The rarest words rank, while what FTS5 reads for
+  // them stays small: a word in many rows adds little to bm25 and costs the most to score.
   std::vector<Word> rare;
   std::vector<const Word*> byPages;
   for (const Word& word : words) byPages.push_back(&word);

@@ -34,6 +34,24 @@ enum ClosestNewestColumn {
   kNewestAppName
 };
 
+// The function, made by the ranking over the connection's FTS5, that gives
+// the instances of the matched phrase in a row.
+inline constexpr const char* kInstancesFunction = "parlino_instances";
+
+// Binds: one phrase. Each row it matches, in seq order, with the instances
+// of the phrase in the row.
+inline constexpr const char* closestInstances =
+    "SELECT rowid, parlino_instances(dictations_fts) FROM dictations_fts\n"
+    "WHERE dictations_fts MATCH ? ORDER BY rowid";
+
+// FTS5's record of the table's totals: the rows, then the tokens of each
+// column, as varints.
+inline constexpr const char* closestTotals = "SELECT block FROM dictations_fts_data WHERE id = 1";
+
+// Binds: seq. The row's size in tokens, column by column, as varints; the
+// table is there unless the index was declared without row sizes.
+inline constexpr const char* closestRowSize = "SELECT sz FROM dictations_fts_docsize WHERE id = ?";
+
 // The index's terms with the rows holding each, read through a table of
 // FTS5's vocabulary in the temporary schema, which even an immutable
 // connection may create; the library itself is never written.

@@ -105,6 +105,35 @@ bool FastSearch::occurs(size_t term) {
   return probe.step();
 }
 
+bool FastSearch::noneHolds(uint32_t subset) {
+  estimate();
+  if (unknown_) return false;
+  std::vector<size_t> order;
+  for (size_t i = 0; i < terms_.size(); ++i) {
+    if (has(subset, i)) order.push_back(i);
+  }
+  if (order.size() < 2) return false;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return pages_[a] < pages_[b]; });
+  std::vector<SearchTerm> rarest;
+  double cost = 0;
+  for (const size_t i : order) {
+    if (cost + pages_[i] > tuning_.absentPages) break;
+    cost += pages_[i];
+    rarest.push_back(terms_[i]);
+  }
+  if (rarest.size() < 2) return false;
+  // The rarest alone first: FTS5 sets up every word of a match before it
+  // reads any, so a word found nowhere would not spare the others' cost.
+  const auto found = [&](std::span<const SearchTerm> together) {
+    const std::string expression = matchExpression(together);
+    const sqlite::Value values[] = {std::string_view(expression)};
+    sqlite::Statement probe = connection_.prepare(statements::searchOccurs, values);
+    return probe.step();
+  };
+  return !found(std::span(rarest).first(1)) || !found(rarest);
+}
+
 bool FastSearch::commoner(size_t a, size_t b) {
   while (extendSample()) {
   }
@@ -251,6 +280,7 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
     }
   }
   if (sampledAll_ || sample_.empty()) return found;
+  if (found.empty() && noneHolds(subset)) return found;
   const int64_t below = sample_.back().seq;
 
   // The rarest terms in the sample drive, while the match they make stays

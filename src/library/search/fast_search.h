@@ -49,6 +49,14 @@ class FastSearch {
   // as far as the newest rows tell).
   bool occurs(size_t term);
 
+  // Whether no finished row at all holds the rarest terms of `subset`
+  // together, as far as FTS5 reading at most SearchTuning::absentPages of
+  // the index tells: then no row holds the subset, and a search that found
+  // nothing among the newest rows can end. Most questions an assistant asks
+  // match nothing as a whole, and driving through their rarer words would
+  // read rows up to the budget to prove it.
+  bool noneHolds(uint32_t subset);
+
   // Whether term `a` is more common than term `b`: in more of the newest
   // rows, then with more index pages.
   bool commoner(size_t a, size_t b);

@@ -11,9 +11,12 @@
 //      statement is the quickest way and runs as it is;
 //   2. newest rows: the newest rows are checked against the words with the
 //      tokenizer (term_matcher), which also shows how common each word is;
-//   3. rarest-word drive: the rarest words drive an FTS5 match newest first
-//      and the others are checked on each row found; when every word is
-//      common, the newest rows keep driving;
+//   3. rarest-word drive: when the newest rows hold no match, FTS5 is first
+//      asked, cheaply, whether any row holds the rarest words together; when
+//      none does, nothing matches and the search ends (most questions an
+//      assistant asks match nothing as a whole). Otherwise the rarest words
+//      drive an FTS5 match newest first and the others are checked on each
+//      row found; when every word is common, the newest rows keep driving;
 //   4. plain statement: past the work budgets of SearchTuning, and wherever
 //      the table's declaration is not one the fast path understands.
 // Closest (the words together match nothing; closest_matches, its policy in
@@ -28,11 +31,14 @@
 //      letters, two beyond, none under three; the commoner on ties), from
 //      FTS5's vocabulary in a temporary table; a word with none near is left
 //      out, and named;
-//   4. ranked: the rarer words are scored by bm25 over both columns, newest
-//      first among equals, the filter applied to each row; a word in many
-//      rows weighs little and costs most, so it is left to the others, and
-//      when every word is that common, the newest rows holding the most of
-//      them come first.
+//   4. ranked: the words are scored by bm25 over both columns, newest first
+//      among equals, the filter applied to each row (closest_ranking): each
+//      form's rows are read once, rarest first, every row's score is bounded
+//      from above without its size, and exact scores are computed only while
+//      a bound can still beat the answer's last row; a word in many rows
+//      weighs little and costs most, so it is left to the others, and when
+//      every word is that common, the newest rows holding the most of them
+//      come first. An index without row sizes is ranked by FTS5 itself.
 // The answer's heading names the words used, those read as another, and
 // those left out as found nowhere.
 //

@@ -15,13 +15,31 @@ struct SearchTuning {
   int candidateBudget = 20000;
   // Rows read past the sample, newest first, when every word is common.
   int scanBudget = 10000;
+  // Index pages FTS5 may read to learn that no row holds the rarest words
+  // together, which ends a search that found nothing among the newest rows.
+  double absentPages = 300;
 
   // Closest matches (closest_matches):
-  // Index pages above which a word is too common to rank by: it is in so
-  // many rows that bm25 gives it little weight, and scoring them costs most.
+  // Index pages above which a word is not asked whether it occurs at all:
+  // it surely does, and asking would merge every entry of a short prefix.
+  // Also where FTS5 ranks (an index without row sizes): the pages above
+  // which a word is too common to rank by.
   double closestCommonPages = 64;
-  // Index pages the words ranked by may fill together.
+  // Where FTS5 ranks: the index pages the words ranked by may fill together.
   double closestRankPages = 192;
+  // Index pages above which a word's form is too common to read for the
+  // ranking at all. Some 500 rows of one term fill a page, but a prefix's
+  // terms share rows, so a form with many more pages than closestCommonRows
+  // would fill may still be in fewer rows.
+  double closestUnreadPages = 512;
+  // Rows above which a form is too common to rank by: bm25 gives it little
+  // weight, and its rows cost the most to score.
+  int closestCommonRows = 30000;
+  // Rows read for all forms together; the forms past it are left out.
+  int closestReadRows = 150000;
+  // Rows whose exact score is computed; past it, the rows that promise most
+  // fill the answer.
+  int closestScoredRows = 2000;
   // Newest rows scored by the words they hold when every word is too common.
   int closestScanRows = 2000;
   // Terms with a word's first letter read to repair it.

@@ -47,6 +47,7 @@ class ClosestFilter : public ::testing::TestWithParam<double> {
     runSql(path, kRows);
     SearchTuning tuning;
     tuning.closestCommonPages = GetParam();
+    tuning.closestUnreadPages = GetParam();
     Library library(path, tuning);
     Search& search = library.searcher();
     const std::vector<SearchTerm> terms = searchTerms("budgets reviewing", *search.tokenizer());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,7 +85,8 @@ std::string appOf(int i) {
 
 // A library of `rows` dictations; about one in ten not finished, some
 // without final text, some whose raw text says something else.
-std::string generatedLibrary(const TempDir& dir, int rows, unsigned seed) {
+std::string generatedLibrary(const TempDir& dir, int rows, unsigned seed,
+                             const std::string& schema = "schema.sql") {
   std::mt19937 random(seed);
   std::string sql = "BEGIN;";
   for (int i = 0; i < rows; ++i) {
@@ -100,7 +102,7 @@ std::string generatedLibrary(const TempDir& dir, int rows, unsigned seed) {
         rawText + ", " + status + ", " + appOf(i) + ");";
   }
   sql += "COMMIT;";
-  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  const std::string path = buildLibrary(dir.path(), {schema});
   runSql(path, sql);
   return path;
 }
@@ -235,24 +237,17 @@ std::string closestExpression(Library& library, const std::vector<std::string>& 
   return expression;
 }
 
-// Where no word is too common to rank by, the closest matches are the rows
-// that bm25 over the words they name ranks first, newest first among
-// equals: the plain FTS5 statement gives the same ids in the same order.
-// Each word named is one of the question's, or the term one was read as.
-TEST_P(SearchEquivalence, ClosestMatchesAreTheRowsBm25RanksFirst) {
-  const Case& c = GetParam();
-  TempDir dir;
-  const std::string path = generatedLibrary(dir, c.rows, 7);
-  SearchTuning tuning = c.tuning;
-  tuning.closestCommonPages = 1e9;
-  tuning.closestRankPages = 1e9;
+// The closest matches of generated queries against FTS5's own ranking: the
+// rows that bm25 over the words they name ranks first, newest first among
+// equals, from the plain FTS5 statement. Each word named is one of the
+// question's, or the term one was read as.
+// Enough queries must get closest matches for the comparison to tell anything.
+void expectFts5Ranking(const std::string& path, const SearchTuning& tuning, int queries) {
   Library library(path, tuning);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-
   std::mt19937 random(13);
   int closest = 0;
-  const int queries = c.queries / kQueryShare / 2;
   for (int i = 0; i < queries; ++i) {
     const std::string query = generatedQuery(random);
     const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
@@ -283,6 +278,34 @@ TEST_P(SearchEquivalence, ClosestMatchesAreTheRowsBm25RanksFirst) {
   EXPECT_GT(closest, queries / 20);
 }
 
+// Budgets no query reaches: every word the closest matches name is ranked.
+SearchTuning rankingEveryWord(SearchTuning tuning) {
+  tuning.closestCommonPages = 1e9;
+  tuning.closestRankPages = 1e9;
+  tuning.closestUnreadPages = 1e9;
+  tuning.closestCommonRows = std::numeric_limits<int>::max();
+  tuning.closestReadRows = std::numeric_limits<int>::max();
+  tuning.closestScoredRows = std::numeric_limits<int>::max();
+  return tuning;
+}
+
+// Where no word is too common to rank by, the closest matches are the rows
+// FTS5's bm25 ranks first, though the search scores only the rows that can
+// still make the answer.
+TEST_P(SearchEquivalence, ClosestMatchesAreTheRowsBm25RanksFirst) {
+  const Case& c = GetParam();
+  TempDir dir;
+  expectFts5Ranking(generatedLibrary(dir, c.rows, 7), rankingEveryWord(c.tuning),
+                    c.queries / kQueryShare / 2);
+}
+
+// An index without row sizes leaves the ranking to FTS5 itself.
+TEST(SearchEquivalenceWithoutRowSizes, ClosestMatchesAreTheRowsBm25RanksFirst) {
+  TempDir dir;
+  expectFts5Ranking(generatedLibrary(dir, 1500, 7, "schema_without_sizes.sql"),
+                    rankingEveryWord({}), 500 / kQueryShare);
+}
+
 // Where every word is too common to rank by, the closest matches are among
 // the newest rows, finished, each holding some word named, no row twice, in
 // no more than the limit.
@@ -292,6 +315,7 @@ TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheirWords) {
   const std::string path = generatedLibrary(dir, c.rows, 7);
   SearchTuning tuning = c.tuning;
   tuning.closestCommonPages = -1;
+  tuning.closestUnreadPages = -1;
   tuning.closestScanRows = 200;
   Library library(path, tuning);
   sqlite3* db = nullptr;
@@ -409,7 +433,7 @@ TEST(SearchEquivalenceAtTheLargestSeq, TheNewestRowHoldsTheLargestSeq) {
          "(9223372036854775807, 'last', 1800000000, 'the meeting with drotor', 'the meeting "
          "with drotor', 'done')");
   constexpr int64_t kLargest = INT64_MAX;
-  for (const SearchTuning tuning :
+  for (const SearchTuning& tuning :
        {SearchTuning{4, -1, 5, 10}, SearchTuning{16, -1, 30, 50}, SearchTuning{}}) {
     Library library(path, tuning);
     for (const char* query : {"the", "meeting", "drotor", "the meeting", "drotor the", "with"}) {
@@ -431,8 +455,8 @@ TEST(SearchEquivalenceAtTheLargestSeq, TheNewestRowHoldsTheLargestSeq) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tunings, SearchEquivalence,
-    ::testing::Values(Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10}},
-                      Case{"SmallBudgets", 1500, 1500, {16, -1, 30, 50}},
+    ::testing::Values(Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10, 1}},
+                      Case{"SmallBudgets", 1500, 1500, {16, -1, 30, 50, 4}},
                       Case{"LargeSample", 1500, 1000, {64, -1, 400, 300}},
                       Case{"WholeLibraryInSample", 300, 1000, {512, -1, 20000, 10000}},
                       Case{"Defaults", 1500, 500, {}}),

@@ -1,0 +1,340 @@
+// Details: the closest matches' ranking, done here rather than by FTS5's
+// `ORDER BY rank`, which scores every row the expression matches and reads
+// each one's size to do it.
+//
+// Each phrase is read once, rarest first, as its rows and the instances in
+// each (an auxiliary function of ours counts them, through FTS5's own
+// interface). That gives bm25's every input but the row's size in tokens:
+// the phrase's row count (its idf) and its frequency in each row. A row's
+// size only lowers its score, so the score with the smallest size the row
+// could have is an upper bound; rows are taken best bound first, their
+// exact score computed from the size FTS5 keeps for them, and the reading
+// ends once no bound left can beat the last row of the answer. The score is
+// FTS5's bm25 computed as FTS5 computes it, term by term in the expression's
+// order, so the rows and their order are FTS5's own.
+//
+// A phrase in more rows than closestCommonRows weighs little and costs most;
+// it is left out, as are phrases past closestReadRows rows read in all, or
+// filling more than closestUnreadPages pages. Past closestScoredRows exact
+// scores, the best bounds left fill what the answer still lacks.
+#include "library/search/closest_ranking.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <queue>
+#include <utility>
+
+#include "library/mcp_error.h"
+#include "library/search/closest_statements.h"
+#include "library/sqlite/fts5_api.h"
+#include "library/sqlite/result_code.h"
+
+namespace parlino {
+
+namespace {
+
+// FTS5's bm25 constants.
+constexpr double kK1 = 1.2;
+constexpr double kB = 0.75;
+
+// The instances of the query's phrases in the current row.
+void countInstances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result,
+                    int /*count*/, sqlite3_value** /*values*/) {
+  int instances = 0;
+  const int rc = api->xInstCount(fts, &instances);
+  if (rc != SQLITE_OK) {
+    sqlite3_result_error_code(result, rc);
+    return;
+  }
+  sqlite3_result_int(result, instances);
+}
+
+// The statement that reads one phrase's rows with their instances. The
+// function it calls is made once per connection: preparing fails until then.
+std::optional<sqlite::Statement> instancesStatement(sqlite::Connection& connection) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      return connection.prepare(statements::closestInstances, std::array<sqlite::Value, 1>{});
+    } catch (const MCPError& error) {
+      if (!sqlite::isSchemaMismatch(error.sqliteCode()) || attempt == 1) throw;
+    }
+    fts5_api* api = sqlite::fts5Api(connection);
+    if (api == nullptr || api->xCreateFunction(api, statements::kInstancesFunction, nullptr,
+                                               &countInstances, nullptr) != SQLITE_OK) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+struct Hit {
+  int64_t seq;
+  int instances;
+};
+
+// One phrase as read: its rows in seq order, and its weight.
+struct PhraseRows {
+  std::vector<Hit> hits;
+  double idf = 0;
+  bool read = false;
+};
+
+// The rows of `expression`, unless there are more than `most`.
+std::optional<std::vector<Hit>> hitsOf(sqlite::Statement& statement, const std::string& expression,
+                                       int64_t most) {
+  const sqlite::Value values[] = {std::string_view(expression)};
+  statement.rebind(values);
+  std::vector<Hit> hits;
+  while (statement.step()) {
+    if (static_cast<int64_t>(hits.size()) == most) {
+      statement.reset();
+      return std::nullopt;
+    }
+    hits.push_back({statement.integer(0), static_cast<int>(statement.integer(1))});
+  }
+  return hits;
+}
+
+// bm25's share of one phrase, as FTS5's bm25() computes it.
+double termScore(double idf, double frequency, double size, double averageSize) {
+  return idf * ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * size / averageSize)));
+}
+
+struct Scored {
+  double score;
+  int64_t seq;
+};
+
+// Best first: the higher score, then the newer row.
+bool better(const Scored& a, const Scored& b) {
+  return a.score > b.score || (a.score == b.score && a.seq > b.seq);
+}
+
+class Ranking {
+ public:
+  Ranking(sqlite::Connection& connection, std::span<const RankedPhrase> phrases,
+          const SearchFilter& filter, const SearchTuning& tuning)
+      : connection_(connection), phrases_(phrases), filter_(filter), tuning_(tuning) {}
+
+  std::optional<Bm25Ranking> run(int64_t limit);
+
+ private:
+  bool readTotals();
+  bool readPhrases(sqlite::Statement& instances);
+  std::vector<Scored> bounds() const;
+  double exactScore(int64_t seq);
+  bool admitted(int64_t seq);
+
+  sqlite::Connection& connection_;
+  std::span<const RankedPhrase> phrases_;
+  const SearchFilter& filter_;
+  const SearchTuning& tuning_;
+  int64_t rows_ = 0;
+  double averageSize_ = 0;
+  std::vector<PhraseRows> read_;
+  sqlite::Statement sizes_;
+  sqlite::Statement row_;
+};
+
+bool Ranking::readTotals() {
+  sqlite::Statement totals = connection_.prepare(statements::closestTotals);
+  if (!totals.step()) return false;
+  const std::string_view block = totals.bytes(0);
+  size_t offset = 0;
+  rows_ = static_cast<int64_t>(readVarint(block, offset));
+  int64_t tokens = 0;
+  while (offset < block.size()) tokens += static_cast<int64_t>(readVarint(block, offset));
+  averageSize_ = static_cast<double>(tokens) / static_cast<double>(rows_);
+  sizes_ = connection_.prepare(statements::closestRowSize, std::array<sqlite::Value, 1>{});
+  row_ = connection_.prepare(statements::closestRow, std::array<sqlite::Value, 1>{});
+  return true;
+}
+
+// Reads the phrases rarest first, while they stay within the bounds; true
+// when any was read.
+bool Ranking::readPhrases(sqlite::Statement& instances) {
+  std::vector<size_t> order(phrases_.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return phrases_[a].pages < phrases_[b].pages; });
+  read_.assign(phrases_.size(), {});
+  int64_t left = tuning_.closestReadRows;
+  bool any = false;
+  for (const size_t i : order) {
+    if (phrases_[i].pages > tuning_.closestUnreadPages) break;
+    const auto same = std::find_if(order.begin(), order.end(), [&](size_t j) {
+      return read_[j].read && phrases_[j].expression == phrases_[i].expression;
+    });
+    if (same != order.end()) {
+      read_[i] = read_[*same];
+      continue;
+    }
+    const int64_t most = std::min<int64_t>(tuning_.closestCommonRows, left);
+    auto hits = hitsOf(instances, phrases_[i].expression, most);
+    // Rows read and then left out cost as much as those kept.
+    left -= hits ? static_cast<int64_t>(hits->size()) : most;
+    if (!hits) {
+      if (left <= 0) break;
+      continue;
+    }
+    const auto found = static_cast<int64_t>(hits->size());
+    double idf =
+        std::log((static_cast<double>(rows_ - found) + 0.5) / (static_cast<double>(found) + 0.5));
+    if (idf <= 0.0) idf = 1e-6;
+    read_[i] = {std::move(*hits), idf, true};
+    any = true;
+  }
+  return any;
+}
+
+// Every row below the filter's page bound that some phrase read holds, with
+// its score at the smallest size it could have: as many tokens as the most
+// instances of one phrase it holds.
+std::vector<Scored> Ranking::bounds() const {
+  const int64_t below =
+      filter_.belowSeq ? justBelow(*filter_.belowSeq) : std::numeric_limits<int64_t>::max();
+  using Head = std::pair<int64_t, size_t>;  // seq, phrase
+  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+  std::vector<size_t> at(read_.size(), 0);
+  for (size_t i = 0; i < read_.size(); ++i) {
+    if (read_[i].read && !read_[i].hits.empty()) heads.emplace(read_[i].hits[0].seq, i);
+  }
+  std::vector<Scored> candidates;
+  std::vector<std::pair<size_t, int>> held;  // phrase, instances
+  while (!heads.empty()) {
+    const int64_t seq = heads.top().first;
+    held.clear();
+    while (!heads.empty() && heads.top().first == seq) {
+      const size_t i = heads.top().second;
+      heads.pop();
+      held.emplace_back(i, read_[i].hits[at[i]].instances);
+      if (++at[i] < read_[i].hits.size()) heads.emplace(read_[i].hits[at[i]].seq, i);
+    }
+    if (seq > below) continue;
+    // Summed in the phrases' order, as the exact score is, so that rounding
+    // never puts a bound below the score it bounds.
+    std::sort(held.begin(), held.end());
+    int smallest = 0;
+    for (const auto& [i, instances] : held) smallest = std::max(smallest, instances);
+    double bound = 0;
+    for (const auto& [i, instances] : held) {
+      bound += termScore(read_[i].idf, instances, smallest, averageSize_);
+    }
+    candidates.push_back({bound, seq});
+  }
+  return candidates;
+}
+
+double Ranking::exactScore(int64_t seq) {
+  const sqlite::Value key[] = {seq};
+  sizes_.rebind(key);
+  int64_t size = 0;
+  if (sizes_.step()) {
+    const std::string_view sizes = sizes_.bytes(0);
+    size_t offset = 0;
+    while (offset < sizes.size()) size += static_cast<int64_t>(readVarint(sizes, offset));
+  }
+  double score = 0;
+  for (const PhraseRows& phrase : read_) {
+    if (!phrase.read) continue;
+    const auto hit = std::lower_bound(phrase.hits.begin(), phrase.hits.end(), seq,
+                                      [](const Hit& h, int64_t s) { return h.seq < s; });
+    if (hit == phrase.hits.end() || hit->seq != seq) continue;
+    score += termScore(phrase.idf, hit->instances, static_cast<double>(size), averageSize_);
+  }
+  return score;
+}
+
+bool Ranking::admitted(int64_t seq) {
+  using namespace statements;
+  const sqlite::Value key[] = {seq};
+  row_.rebind(key);
+  if (!row_.step() || row_.integer(kRowDone) == 0) return false;
+  const std::optional<std::string_view> app =
+      row_.isNull(kRowAppName) ? std::nullopt : std::optional(row_.bytes(kRowAppName));
+  return filter_.admits(seq, row_.real(kRowCreatedAt), app);
+}
+
+std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
+  Bm25Ranking ranking;
+  if (!readTotals()) return std::nullopt;
+  if (rows_ <= 0) {
+    ranking.ranked = true;
+    return ranking;
+  }
+  std::optional<sqlite::Statement> instances = instancesStatement(connection_);
+  if (!instances) return std::nullopt;
+  if (!readPhrases(*instances)) return ranking;
+  ranking.ranked = true;
+
+  std::vector<Scored> candidates = bounds();
+  const auto less = [](const Scored& a, const Scored& b) { return better(b, a); };
+  std::make_heap(candidates.begin(), candidates.end(), less);
+  std::vector<Scored> best;
+  std::vector<int64_t> filling;
+  int scored = 0;
+  const auto full = [&] { return static_cast<int64_t>(best.size() + filling.size()) >= limit; };
+  while (!candidates.empty() && !full()) {
+    std::pop_heap(candidates.begin(), candidates.end(), less);
+    const Scored candidate = candidates.back();
+    candidates.pop_back();
+    if (scored == tuning_.closestScoredRows) {
+      if (admitted(candidate.seq)) filling.push_back(candidate.seq);
+      continue;
+    }
+    ++scored;
+    const Scored exact{exactScore(candidate.seq), candidate.seq};
+    if (!admitted(candidate.seq)) continue;
+    best.insert(std::upper_bound(best.begin(), best.end(), exact, better), exact);
+  }
+  // The answer is full; a row still waiting takes a place only with a score
+  // better than the last row's, and none can have one above its bound.
+  while (!candidates.empty() && scored < tuning_.closestScoredRows && filling.empty()) {
+    std::pop_heap(candidates.begin(), candidates.end(), less);
+    const Scored candidate = candidates.back();
+    candidates.pop_back();
+    if (!better(candidate, best.back())) break;
+    ++scored;
+    const Scored exact{exactScore(candidate.seq), candidate.seq};
+    if (!better(exact, best.back()) || !admitted(candidate.seq)) continue;
+    best.insert(std::upper_bound(best.begin(), best.end(), exact, better), exact);
+    best.pop_back();
+  }
+  for (const Scored& row : best) ranking.seqs.push_back(row.seq);
+  ranking.seqs.insert(ranking.seqs.end(), filling.begin(), filling.end());
+  return ranking;
+}
+
+}  // namespace
+
+uint64_t readVarint(std::string_view bytes, size_t& offset) {
+  uint64_t value = 0;
+  for (int i = 0; i < 9 && offset < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[offset++]);
+    if (i == 8) return (value << 8) | byte;
+    value = (value << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) break;
+  }
+  return value;
+}
+
+std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
+                                        std::span<const RankedPhrase> phrases,
+                                        const SearchFilter& filter, int64_t limit,
+                                        const SearchTuning& tuning) {
+  try {
+    return Ranking(connection, phrases, filter, tuning).run(limit);
+  } catch (const MCPError& error) {
+    // A library without row sizes, or whose index keeps no positions to
+    // count: FTS5 ranks it instead. The time limit and locks still end the
+    // search.
+    const int code = sqlite::primaryCode(error.sqliteCode());
+    if (code == SQLITE_INTERRUPT || sqlite::isLock(code) || error.sqliteCode() == 0) throw;
+    return std::nullopt;
+  }
+}
+
+}  // namespace parlino

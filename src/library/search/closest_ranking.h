@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "library/search/search_filter.h"
+#include "library/search/search_tuning.h"
+#include "library/sqlite/connection.h"
+
+namespace parlino {
+
+// One phrase of the closest matches' expression: a content word's form, as
+// FTS5 matches it, and the index pages its entries fill.
+struct RankedPhrase {
+  std::string expression;
+  double pages = 0;
+};
+
+// What the ranking found: the seq of each row, best first; `ranked` is false
+// when every phrase was too common to read, and nothing was ranked.
+struct Bm25Ranking {
+  std::vector<int64_t> seqs;
+  bool ranked = false;
+};
+
+// The finished rows that `filter` admits, best first by FTS5's bm25 over
+// `phrases` OR'd (in the order given, which is the expression's), newest
+// first among equals; at most `limit`. The same rows in the same order as
+// FTS5's own ranking, while each phrase read stays under the tuning's
+// bounds; a phrase over them is left out. Nothing when the index keeps no
+// row sizes or cannot count a phrase's instances: FTS5 must then rank.
+std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
+                                        std::span<const RankedPhrase> phrases,
+                                        const SearchFilter& filter, int64_t limit,
+                                        const SearchTuning& tuning);
+
+// Reads one varint as SQLite and FTS5 write it (big-endian groups of seven
+// bits, the ninth byte whole) from `bytes` at `offset`, moving past it; 0
+// past the end.
+uint64_t readVarint(std::string_view bytes, size_t& offset);
+
+}  // namespace parlino

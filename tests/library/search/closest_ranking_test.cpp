@@ -1,0 +1,106 @@
+// The closest matches' own bm25 ranking where its budgets bind: a phrase in
+// too many rows is left out, and past the rows it may score the answer is
+// still filled, each row once. That its order is FTS5's own is the
+// equivalence test's affair.
+
+#include "library/search/closest_ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+#include "library/search/closest_matches.h"
+#include "library/search/search_terms.h"
+#include "support/fixture.h"
+
+using namespace parlino;
+
+namespace {
+
+TEST(ReadVarint, ReadsSqlitesVarints) {
+  struct Case {
+    std::string bytes;
+    uint64_t value;
+    size_t length;
+  };
+  const Case cases[] = {
+      {std::string(1, '\x00'), 0, 1},
+      {"\x7F", 127, 1},
+      {std::string("\x81\x00", 2), 128, 2},
+      {"\x82\x2C", 300, 2},
+      {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", ~uint64_t{0}, 9},
+      {"\x81", 1, 1},  // cut short: what there is
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    size_t offset = 0;
+    EXPECT_EQ(readVarint(c.bytes, offset), c.value) << c.value;
+    EXPECT_EQ(offset, c.length) << c.value;
+  }
+}
+
+// seq 1..8: "budget" in six rows, "review" in two, "offsite" in one.
+constexpr const char* kRows = R"sql(
+INSERT INTO dictations (id, created_at, final_text, raw_text, status) VALUES
+  ('A', 1000, 'budget offsite', NULL, 'done'),
+  ('B', 2000, 'budget review', NULL, 'done'),
+  ('C', 3000, 'budget', NULL, 'done'),
+  ('D', 4000, 'budget numbers for the year', NULL, 'done'),
+  ('E', 5000, 'review', NULL, 'done'),
+  ('F', 6000, 'budget', NULL, 'recording'),
+  ('G', 7000, 'budget again', NULL, 'done'),
+  ('H', 8000, 'nothing here', NULL, 'done');
+)sql";
+
+std::vector<int64_t> closest(const std::string& question, const SearchTuning& tuning,
+                             int64_t limit) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, kRows);
+  Library library(path, tuning);
+  Search& search = library.searcher();
+  const std::vector<SearchTerm> terms = searchTerms(question, *search.tokenizer());
+  return closestMatches({library.connection(), *search.tokenizer(), search.stemmer(),
+                         search.indexPages(), tuning},
+                        terms, {}, limit)
+      .seqs;
+}
+
+TEST(ClosestRanking, BudgetsBoundTheWork) {
+  struct Case {
+    const char* what;
+    const char* question;
+    int commonRows;
+    int scoredRows;
+    int64_t limit;
+    std::vector<int64_t> seqs;  // in order
+  };
+  const Case cases[] = {
+      // bm25 puts the rows of the rarer words first, the shorter before the
+      // longer, then those of the commoner word; the unfinished row never.
+      {"every word ranked", "budget offsite review", 100, 100, 4, {1, 5, 2, 3}},
+      // "budget" is in more rows than allowed: only the rarer words rank.
+      {"a common word left out", "budget offsite review", 5, 100, 10, {1, 5, 2}},
+      // One row scored, then the best bounds fill the answer, each row once
+      // and only finished ones.
+      {"past the scoring budget", "budget offsite review", 100, 1, 8, {}},
+  };
+  for (const Case& c : cases) {
+    SearchTuning tuning;
+    tuning.closestCommonRows = c.commonRows;
+    tuning.closestScoredRows = c.scoredRows;
+    const std::vector<int64_t> seqs = closest(c.question, tuning, c.limit);
+    if (!c.seqs.empty()) {
+      EXPECT_EQ(seqs, c.seqs) << c.what;
+      continue;
+    }
+    std::vector<int64_t> sorted = seqs;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int64_t>{1, 2, 3, 4, 5, 7})) << c.what;
+  }
+}
+
+}  // namespace
