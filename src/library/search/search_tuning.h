@@ -24,8 +24,11 @@ struct SearchTuning {
   double closestRankPages = 192;
   // Newest rows scored by the words they hold when every word is too common.
   int closestScanRows = 2000;
-  // Terms with a word's first letter read to repair it.
+  // Terms read from the range of a word's first letters to repair it.
   int closestRepairTerms = 100000;
+  // What one exact look-up in the vocabulary costs, in index pages, against
+  // reading the range of a word's first letters (closest_repair).
+  double closestProbePages = 1.5;
 };
 
 }  // namespace parlino
