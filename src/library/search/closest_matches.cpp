@@ -184,16 +184,17 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     const SearchTerm& term = terms[i];
     Word word{term.text, formsOf(term, sources.stemmer)};
     word.pages = pagesOf(word.forms, sources.pages);
-    // The vocabulary tells a word no term begins with from one that is
-    // somewhere, whatever its page estimate, which a prefix holding no term
-    // can still inflate. A word filling many pages is then surely
-    // somewhere; asking FTS5 would make it merge every entry of a short
-    // prefix first.
-    const bool anywhere =
-        std::any_of(word.forms.begin(), word.forms.end(),
-                    [&](const SearchTerm& form) { return repair.mayOccur(form); });
-    if (!anywhere ||
-        (word.pages <= sources.tuning.closestCommonPages && !occurs(sources.connection, word))) {
+    // A word filling many pages is surely somewhere, unless no term begins
+    // with it: a prefix holding no term, a misspelling between two large
+    // terms, can still be estimated at many pages. Asking FTS5 whether it
+    // occurs would make it merge every entry of a short prefix first, so the
+    // vocabulary is asked instead, which stops at the first term.
+    const bool found =
+        word.pages > sources.tuning.closestCommonPages
+            ? std::any_of(word.forms.begin(), word.forms.end(),
+                          [&](const SearchTerm& form) { return repair.mayOccur(form); })
+            : occurs(sources.connection, word);
+    if (!found) {
       const auto near =
           term.tokens.size() == 1 ? repair.repaired(term.tokens.front()) : std::nullopt;
       if (!near) {
