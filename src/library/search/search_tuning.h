@@ -26,8 +26,10 @@ struct SearchTuning {
   int closestScanRows = 2000;
   // Terms read from the range of a word's first letters to repair it.
   int closestRepairTerms = 100000;
-  // What one exact look-up in the vocabulary costs, in index pages, against
-  // reading the range of a word's first letters (closest_repair).
+  // What looking up one spelling in the vocabulary costs, in index pages,
+  // against reading the range of a word's first letters (closest_repair).
+  // A look-up seeks in every segment; one passes over several spellings
+  // where the index holds no term between them, most of all deep in a word.
   double closestProbePages = 1.5;
 };
 
