@@ -8,6 +8,7 @@
 
 #include "library/search/closest_policy.h"
 #include "library/search/closest_ranking.h"
+#include "library/search/closest_repair.h"
 #include "library/search/closest_statements.h"
 #include "library/search/search_statements.h"
 #include "library/search/term_matcher.h"
@@ -87,40 +88,6 @@ bool occurs(sqlite::Connection& connection, const Word& word) {
   const sqlite::Value values[] = {std::string_view(expression)};
   sqlite::Statement probe = connection.prepare(statements::searchOccurs, values);
   return probe.step();
-}
-
-// The term standing in for `token`, from the index's terms with its first
-// letter (closest_policy's nearestTerm).
-std::optional<std::string> repaired(const ClosestSources& sources, const std::string& token,
-                                    bool& vocabulary) {
-  if (repairDistance(token) == 0) return std::nullopt;
-  if (!vocabulary) {
-    if (sources.connection.execute(statements::closestVocabulary) != SQLITE_OK) {
-      return std::nullopt;
-    }
-    vocabulary = true;
-  }
-  size_t first = 1;
-  while (first < token.size() && (static_cast<unsigned char>(token[first]) & 0xC0) == 0x80) {
-    ++first;
-  }
-  const std::string low = token.substr(0, first);
-  std::string high = low;
-  while (!high.empty() && static_cast<unsigned char>(high.back()) == 0xFF) high.pop_back();
-  if (high.empty()) return std::nullopt;
-  high.back() = static_cast<char>(static_cast<unsigned char>(high.back()) + 1);
-  const sqlite::Value values[] = {std::string_view(low), std::string_view(high)};
-  sqlite::Statement terms = sources.connection.prepare(statements::closestTerms, values);
-  std::vector<IndexedTerm> candidates;
-  const size_t length = token.size();
-  int read = 0;
-  while (terms.step() && ++read <= sources.tuning.closestRepairTerms) {
-    const std::string_view term = terms.bytes(0);
-    // Bytes stand in for letters here; the distance itself counts letters.
-    if (term.size() + 2 * 4 < length || term.size() > length + 2 * 4) continue;
-    candidates.push_back({std::string(term), terms.integer(1)});
-  }
-  return nearestTerm(token, candidates);
 }
 
 std::optional<std::string_view> appName(const sqlite::Statement& row, int column) {
@@ -212,17 +179,25 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
                               const SearchFilter& filter, int64_t limit) {
   ClosestOutcome outcome;
   if (limit <= 0) return outcome;
-  bool vocabulary = false;
+  ClosestRepair repair(sources.connection, sources.pages, sources.tuning);
   std::vector<Word> words;
   for (const size_t i : contentWords(terms)) {
     const SearchTerm& term = terms[i];
     Word word{term.text, formsOf(term, sources.stemmer)};
     word.pages = pagesOf(word.forms, sources.pages);
-    // A word filling many pages is surely somewhere; asking FTS5 would make
-    // it merge every entry of a short prefix first.
-    if (word.pages <= sources.tuning.closestCommonPages && !occurs(sources.connection, word)) {
-      const auto near = term.tokens.size() == 1 ? repaired(sources, term.tokens.front(), vocabulary)
-                                                : std::nullopt;
+    // A word filling many pages is surely somewhere, unless no term begins
+    // with it: a prefix holding no term, a misspelling between two large
+    // terms, can still be estimated at many pages. Asking FTS5 whether it
+    // occurs would make it merge every entry of a short prefix first, so the
+    // vocabulary is asked instead, which stops at the first term.
+    const bool found =
+        word.pages > sources.tuning.closestCommonPages
+            ? std::any_of(word.forms.begin(), word.forms.end(),
+                          [&](const SearchTerm& form) { return repair.mayOccur(form); })
+            : occurs(sources.connection, word);
+    if (!found) {
+      const auto near =
+          term.tokens.size() == 1 ? repair.repaired(term.tokens.front()) : std::nullopt;
       if (!near) {
         outcome.words.unknown.push_back(term.text);
         continue;

@@ -60,8 +60,23 @@ inline constexpr const char* closestVocabulary =
     "USING fts5vocab('main', 'dictations_fts', 'row')";
 
 // Binds: the lowest term, the first term past the range. The terms between,
-// with the number of rows holding each.
+// with the number of rows holding each; FTS5 seeks to the lowest and reads
+// the entries of every term on the way, to count their rows.
 inline constexpr const char* closestTerms =
     "SELECT term, doc FROM temp.parlino_closest_vocabulary WHERE term >= ? AND term < ?";
+
+// Binds: a term. The number of rows holding it, none when it is not one.
+inline constexpr const char* closestTermRows =
+    "SELECT doc FROM temp.parlino_closest_vocabulary WHERE term = ?";
+
+// The same terms one occurrence a row: the first row comes straight from the
+// seek, where the table above counts a whole term's rows before yielding it.
+inline constexpr const char* closestInstances =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.parlino_closest_instances "
+    "USING fts5vocab('main', 'dictations_fts', 'instance')";
+
+// Binds: a token. The first term of the index from it on, none past the last.
+inline constexpr const char* closestFirstTerm =
+    "SELECT term FROM temp.parlino_closest_instances WHERE term >= ? LIMIT 1";
 
 }  // namespace parlino::statements

@@ -26,11 +26,15 @@
 //   2. stems: each content word matches as itself or by its porter stem, each
 //      as a prefix ("called" also as "call"*), the stemmer made over the
 //      table's own tokenizer, so no second index is needed;
-//   3. repair: a word found in no finished dictation is read as the nearest
-//      term of the index with its first letter (one edit for three to five
-//      letters, two beyond, none under three; the commoner on ties), from
-//      FTS5's vocabulary in a temporary table; a word with none near is left
-//      out, and named;
+//   3. repair: a word found in no finished dictation (one no term of the
+//      index begins with, whatever its page estimate) is read as the nearest
+//      term with its first letter (one edit for three to five letters, two
+//      beyond, none under three; the commoner on ties), from FTS5's
+//      vocabulary in temporary tables (closest_repair): the terms that begin
+//      with its first few letters, and each spelling one edit away within
+//      those letters looked up exactly, the number of letters chosen by what
+//      each way reads, so a second edit is seen only past them; a word with
+//      none near is left out, and named;
 //   4. ranked: the words are scored by bm25 over both columns, newest first
 //      among equals, the filter applied to each row (closest_ranking): each
 //      form's rows are read once, rarest first, every row's score is bounded

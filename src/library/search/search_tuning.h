@@ -42,8 +42,13 @@ struct SearchTuning {
   int closestScoredRows = 2000;
   // Newest rows scored by the words they hold when every word is too common.
   int closestScanRows = 2000;
-  // Terms with a word's first letter read to repair it.
+  // Terms read from the range of a word's first letters to repair it.
   int closestRepairTerms = 100000;
+  // What looking up one spelling in the vocabulary costs, in index pages,
+  // against reading the range of a word's first letters (closest_repair).
+  // A look-up seeks in every segment; one passes over several spellings
+  // where the index holds no term between them, most of all deep in a word.
+  double closestProbePages = 1.5;
 };
 
 }  // namespace parlino
