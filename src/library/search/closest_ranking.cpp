@@ -57,7 +57,7 @@ void countInstances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_conte
 std::optional<sqlite::Statement> instancesStatement(sqlite::Connection& connection) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
-      return connection.prepare(statements::closestInstances, std::array<sqlite::Value, 1>{});
+      return connection.prepare(statements::closestPhraseRows, std::array<sqlite::Value, 1>{});
     } catch (const MCPError& error) {
       if (!sqlite::isSchemaMismatch(error.sqliteCode()) || attempt == 1) throw;
     }

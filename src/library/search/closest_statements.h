@@ -40,7 +40,7 @@ inline constexpr const char* kInstancesFunction = "parlino_instances";
 
 // Binds: one phrase. Each row it matches, in seq order, with the instances
 // of the phrase in the row.
-inline constexpr const char* closestInstances =
+inline constexpr const char* closestPhraseRows =
     "SELECT rowid, parlino_instances(dictations_fts) FROM dictations_fts\n"
     "WHERE dictations_fts MATCH ? ORDER BY rowid";
 
