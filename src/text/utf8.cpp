@@ -56,4 +56,16 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::vector<std::string_view> codePoints(std::string_view text) {
+  std::vector<std::string_view> points;
+  int64_t at = 0;
+  const auto size = static_cast<int64_t>(text.size());
+  while (at < size) {
+    const int64_t start = at;
+    nextCodePoint(text, at);
+    points.push_back(text.substr(static_cast<size_t>(start), static_cast<size_t>(at - start)));
+  }
+  return points;
+}
+
 }  // namespace parlino

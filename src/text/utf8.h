@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parlino {
 
@@ -24,5 +25,9 @@ inline void makeWellFormedUtf8(std::string& text) {
 
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
+
+// The code points of `text`, each as the bytes that spell it; an ill-formed
+// subpart counts as one, as the replacement practice counts it.
+std::vector<std::string_view> codePoints(std::string_view text);
 
 }  // namespace parlino

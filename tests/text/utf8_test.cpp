@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -72,5 +73,25 @@ INSTANTIATE_TEST_SUITE_P(
         Sanitized{"StandardExample", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
                   "a" + R + R + R + "b" + R + "c" + R + R + "d"}),
     [](const auto& sanitized) { return std::string(sanitized.param.name); });
+
+// Code points are cut where a character ends, and an ill-formed subpart is
+// one piece, as the replacement practice above counts it.
+TEST(CodePoints, CutWhereCharactersEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> points;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"abc", {"a", "b", "c"}},
+      {"b\xC3\xB8rn", {"b", "\xC3\xB8", "r", "n"}},
+      {"\xE6\x9D\xB1\xF0\x9F\x98\x80", {"\xE6\x9D\xB1", "\xF0\x9F\x98\x80"}},
+      {"x\xE1\x80y", {"x", "\xE1\x80", "y"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> points = codePoints(c.text);
+    EXPECT_EQ(std::vector<std::string>(points.begin(), points.end()), c.points) << c.text;
+  }
+}
 
 }  // namespace

@@ -22,24 +22,11 @@
 #include <algorithm>
 
 #include "library/search/closest_statements.h"
+#include "text/utf8.h"
 
 namespace parlino {
 
 namespace {
-
-// The code points of a token, each as the bytes that spell it; tokens come
-// from the tokenizer, so they are well-formed UTF-8.
-std::vector<std::string_view> codePoints(std::string_view text) {
-  std::vector<std::string_view> points;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t next = at + 1;
-    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-    points.push_back(text.substr(at, next - at));
-    at = next;
-  }
-  return points;
-}
 
 std::string joined(std::span<const std::string_view> points) {
   std::string text;
