@@ -449,8 +449,8 @@ const char* verdict(bool met) {
   return met ? "met" : "MISSED";
 }
 
-// A library of `count` finished dictations of `bytes` bytes each, in a
-// folder of its own under /tmp; its path.
+// A library of `count` finished dictations of `bytes` bytes each, indexed for
+// search as the app indexes them, in a folder of its own under /tmp; its path.
 std::string libraryOfLongDictations(int count, size_t bytes) {
   char folder[] = "/tmp/parlino-long-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -461,6 +461,12 @@ std::string libraryOfLongDictations(int count, size_t bytes) {
                "CREATE TABLE dictations (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT UNIQUE, "
                "created_at REAL, final_text TEXT, raw_text TEXT, app_name TEXT, duration REAL, "
                "status TEXT); CREATE INDEX dictations_created_at ON dictations(created_at); "
+               "CREATE VIRTUAL TABLE dictations_fts USING fts5(final_text, raw_text, "
+               "content='dictations', content_rowid='seq', "
+               "tokenize='unicode61 remove_diacritics 2'); "
+               "CREATE TRIGGER dictations_ai AFTER INSERT ON dictations BEGIN "
+               "INSERT INTO dictations_fts(rowid, final_text, raw_text) "
+               "VALUES (new.seq, new.final_text, new.raw_text); END; "
                "CREATE TABLE dictionary_terms (term TEXT, replacement TEXT); BEGIN;",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;

@@ -152,14 +152,21 @@ std::vector<Dictation> Library::query(const char* sql, std::span<const sqlite::V
   return rows;
 }
 
-std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs) {
+std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs,
+                                                int64_t textBytes) {
   std::vector<Dictation> rows;
   if (seqs.empty()) return rows;
+  // Fifty found texts of megabytes each would take hundreds of megabytes
+  // to hold whole, where the answer shows a few kilobytes of them.
+  const bool whole = textBytes == kWholeText;
   sqlite::Statement statement =
-      connection_.prepare(statements::bySeq, std::array<sqlite::Value, 1>{});
+      whole ? connection_.prepare(statements::bySeq, std::array<sqlite::Value, 1>{})
+            : connection_.prepare(statements::bySeqListed, std::array<sqlite::Value, 2>{});
   for (const int64_t seq : seqs) {
-    const sqlite::Value values[] = {seq};
-    statement.rebind(values);
+    const sqlite::Value one[] = {seq};
+    const sqlite::Value two[] = {seq, textBytes};
+    statement.rebind(whole ? std::span<const sqlite::Value>(one)
+                           : std::span<const sqlite::Value>(two));
     if (statement.step()) rows.push_back(readDictation(statement));
   }
   return rows;
@@ -268,12 +275,12 @@ int64_t Library::recent(int64_t limit, const SearchFilter& filter, int64_t textB
 
 std::vector<Dictation> Library::search(std::string_view text, int64_t limit,
                                        const SearchFilter& filter) {
-  return find(text, limit, false, filter).dictations;
+  return find(text, limit, false, filter, kWholeText).dictations;
 }
 
 SearchResult Library::searchOrClosest(std::string_view text, int64_t limit,
-                                      const SearchFilter& filter) {
-  return find(text, limit, true, filter);
+                                      const SearchFilter& filter, int64_t textBytes) {
+  return find(text, limit, true, filter, textBytes);
 }
 
 SearchFilter Library::withWindowStart(const SearchFilter& filter) {
@@ -287,7 +294,7 @@ SearchFilter Library::withWindowStart(const SearchFilter& filter) {
 }
 
 SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
-                           const SearchFilter& filter) {
+                           const SearchFilter& filter, int64_t textBytes) {
   connection_.startOperation(kSearchTooLong, kTimeLimit);
   const sqlite::ReadTransaction transaction(connection_);
   const SearchFilter bounded = withWindowStart(filter);
@@ -297,10 +304,10 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
     result.dictations =
         query(statements::search, {std::string_view(*outcome.plainExpression), limit});
   } else if (outcome.plainExpression) {
-    result.dictations =
-        dictationsBySeq(filteredMatches(connection_, *outcome.plainExpression, limit, bounded));
+    result.dictations = dictationsBySeq(
+        filteredMatches(connection_, *outcome.plainExpression, limit, bounded), textBytes);
   } else {
-    result.dictations = dictationsBySeq(outcome.seqs);
+    result.dictations = dictationsBySeq(outcome.seqs, textBytes);
   }
   result.closest = std::move(outcome.closest);
   return result;

@@ -78,7 +78,7 @@ class Library {
   // (closest_matches), with the words they were ranked by; these too pass
   // `filter`.
   SearchResult searchOrClosest(std::string_view text, int64_t limit,
-                               const SearchFilter& filter = {});
+                               const SearchFilter& filter = {}, int64_t textBytes = kWholeText);
 
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
@@ -110,11 +110,12 @@ class Library {
   std::vector<Dictation> query(const char* sql, std::initializer_list<sqlite::Value> values) {
     return query(sql, std::span<const sqlite::Value>(values.begin(), values.size()));
   }
-  std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs);
+  std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs, int64_t textBytes);
   // recent's rows where only a time window filters.
   int64_t recentInWindow(int64_t limit, std::optional<double> since, int64_t textBytes,
                          const std::function<bool(const Dictation&)>& take);
-  SearchResult find(std::string_view text, int64_t limit, bool closest, const SearchFilter& filter);
+  SearchResult find(std::string_view text, int64_t limit, bool closest, const SearchFilter& filter,
+                    int64_t textBytes);
   // The filter with where its time window begins, when an index tells.
   SearchFilter withWindowStart(const SearchFilter& filter);
 

@@ -71,7 +71,10 @@ std::string searchDictations(const json& arguments, Library& library) {
   if (query.empty()) throw MCPError::invalidParams("`query` is required.");
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
   const SearchFilter filter = filterArguments(arguments, library);
-  const SearchResult result = library.searchOrClosest(query, limit, filter);
+  // Each text cut one byte past the answer's bound, as recent_dictations
+  // cuts them: the answer is the one the whole texts would give.
+  const SearchResult result =
+      library.searchOrClosest(query, limit, filter, static_cast<int64_t>(kAnswerBytes) + 1);
   const std::string heading = searchHeading(result);
   return heading + bounded(result.dictations, kSearchLeftOut, heading.size());
 }

@@ -340,3 +340,36 @@ TEST(LibraryLock, LockAtTheFirstStatementDoesNotKeepTheSlowStatements) {
       std::count(traced.statements().begin(), traced.statements().end(), statements::recentSince),
       0);
 }
+
+namespace {
+
+// The rows a search shows are read cut to the bytes asked for, raw texts
+// too, on both ways of finding them; the whole texts otherwise.
+TEST(LibrarySearch, FoundTextsAreReadCutToTheBytesAskedFor) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path,
+         "INSERT INTO dictations (id, created_at, final_text, raw_text, status) VALUES "
+         "('A', 1000, 'budget review notes for the quarter', 'budget review raw words', 'done');");
+  Library library(path);
+  struct Case {
+    const char* question;  // the first finds A, the second only its closest match
+    int64_t bytes;
+    std::string text;
+    std::string raw;
+  };
+  const Case cases[] = {
+      {"budget review", 6, "budget", "budget"},
+      {"budget zzyzx", 13, "budget review", "budget review"},
+      {"budget review", Library::kWholeText, "budget review notes for the quarter",
+       "budget review raw words"},
+  };
+  for (const Case& c : cases) {
+    const SearchResult result = library.searchOrClosest(c.question, 10, {}, c.bytes);
+    ASSERT_EQ(result.dictations.size(), 1U) << c.question;
+    EXPECT_EQ(result.dictations[0].text, c.text) << c.question;
+    EXPECT_EQ(result.dictations[0].rawText.value_or(""), c.raw) << c.question;
+  }
+}
+
+}  // namespace
