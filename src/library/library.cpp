@@ -158,15 +158,11 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
   if (seqs.empty()) return rows;
   // Fifty found texts of megabytes each would take hundreds of megabytes
   // to hold whole, where the answer shows a few kilobytes of them.
-  const bool whole = textBytes == kWholeText;
   sqlite::Statement statement =
-      whole ? connection_.prepare(statements::bySeq, std::array<sqlite::Value, 1>{})
-            : connection_.prepare(statements::bySeqListed, std::array<sqlite::Value, 2>{});
+      connection_.prepare(statements::bySeqListed, std::array<sqlite::Value, 2>{});
   for (const int64_t seq : seqs) {
-    const sqlite::Value one[] = {seq};
-    const sqlite::Value two[] = {seq, textBytes};
-    statement.rebind(whole ? std::span<const sqlite::Value>(one)
-                           : std::span<const sqlite::Value>(two));
+    const sqlite::Value values[] = {seq, textBytes};
+    statement.rebind(values);
     if (statement.step()) rows.push_back(readDictation(statement));
   }
   return rows;

@@ -55,8 +55,7 @@ Library& LibraryHandle::open() {
   }
   // The old connection goes first: never two open at once.
   library_.reset();
-  if (!(*file == factsFile_)) facts_ = SchemaFacts{};
-  factsFile_ = *file;
+  if (!(*file == opened_)) facts_ = SchemaFacts{};
   opened_ = *file;
   openedWal_ = stateOf(walPath);
   library_.emplace(path_, SearchTuning{}, &facts_);

@@ -54,7 +54,6 @@ class LibraryHandle {
   // its own opens the library again, and need not look them up again. The
   // Library keeps them only for the schema's version it finds.
   SchemaFacts facts_;
-  FileState factsFile_;
   // Destroyed before the facts it fills in.
   std::optional<Library> library_;
   // Taken before the connection opened, so a change while it opened shows as

@@ -102,12 +102,8 @@ inline constexpr const char* search =
     "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
     "ORDER BY f.rowid DESC LIMIT ?";
 
-// Binds: seq. One dictation a search found.
-inline constexpr const char* bySeq =
-    "SELECT " PARLINO_DICTATION_COLUMNS("") " FROM dictations WHERE seq = ?";
-
-// Binds: seq, text bytes. One dictation of a listing, its texts cut as
-// `recent` cuts them.
+// Binds: seq, text bytes. One dictation a search or a listing found, its
+// texts cut as `recent` cuts them.
 inline constexpr const char* bySeqListed =
     "SELECT " PARLINO_LISTED_COLUMNS("?2") " FROM dictations WHERE seq = ?1";
 

@@ -21,6 +21,12 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
+// Where the texts of an answer's rows are cut: one byte past the answer's
+// bound, so a text cut there still cannot fit, the answer is the one its
+// whole text would give, and the cut falls after any place the answer could
+// be cut at.
+constexpr int64_t kCutTextBytes = static_cast<int64_t>(kAnswerBytes) + 1;
+
 // The records as format renders them, within the answer bound less the
 // `heading` bytes that stand before them.
 std::string bounded(const std::vector<Dictation>& dictations, const LeftOutNote& note,
@@ -71,10 +77,7 @@ std::string searchDictations(const json& arguments, Library& library) {
   if (query.empty()) throw MCPError::invalidParams("`query` is required.");
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
   const SearchFilter filter = filterArguments(arguments, library);
-  // Each text cut one byte past the answer's bound, as recent_dictations
-  // cuts them: the answer is the one the whole texts would give.
-  const SearchResult result =
-      library.searchOrClosest(query, limit, filter, static_cast<int64_t>(kAnswerBytes) + 1);
+  const SearchResult result = library.searchOrClosest(query, limit, filter, kCutTextBytes);
   const std::string heading = searchHeading(result);
   return heading + bounded(result.dictations, kSearchLeftOut, heading.size());
 }
@@ -82,14 +85,11 @@ std::string searchDictations(const json& arguments, Library& library) {
 std::string recentDictations(const json& arguments, Library& library) {
   const SearchFilter filter = filterArguments(arguments, library);
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  // One byte past the answer's bound: a text cut there still cannot fit, so
-  // the answer is the one its whole text would give, and the cut falls after
-  // any place the answer could be cut at. The rows come one at a time, and
-  // none is read once the answer is full.
+  // The rows come one at a time, and none is read once the answer is full.
   BoundedAnswer answer(kRecordSeparator, kRecentLeftOut);
   bool empty = true;
-  const int64_t notOffered = library.recent(
-      limit, filter, static_cast<int64_t>(kAnswerBytes) + 1, [&](const Dictation& dictation) {
+  const int64_t notOffered =
+      library.recent(limit, filter, kCutTextBytes, [&](const Dictation& dictation) {
         empty = false;
         return answer.add(formatRecord(dictation), dictation.id);
       });

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "library/search/closest_ranking.h"
 #include "library/search/closest_repair.h"
 #include "library/search/closest_statements.h"
+#include "library/search/filtered_rows.h"
 #include "library/search/search_statements.h"
 #include "library/search/term_matcher.h"
 
@@ -102,8 +102,7 @@ std::vector<int64_t> ranked(const ClosestSources& sources, const std::vector<Wor
                             const SearchFilter& filter, int64_t limit) {
   using namespace statements;
   const std::string expression = expressionOf(words);
-  const int64_t below =
-      filter.belowSeq ? justBelow(*filter.belowSeq) : std::numeric_limits<int64_t>::max();
+  const int64_t below = filterBinds(filter).atMost;
   sqlite::Statement check = sources.connection.prepare(closestRow, std::array<sqlite::Value, 1>{});
   std::vector<int64_t> found;
   int64_t asked = 0;
@@ -114,10 +113,7 @@ std::vector<int64_t> ranked(const ClosestSources& sources, const std::vector<Wor
     while (row.step()) {
       if (++rows <= asked) continue;
       const int64_t seq = row.integer(0);
-      const sqlite::Value key[] = {seq};
-      check.rebind(key);
-      if (check.step() && check.integer(kRowDone) != 0 &&
-          filter.admits(seq, check.real(kRowCreatedAt), appName(check, kRowAppName))) {
+      if (closestRowShown(check, seq, filter)) {
         found.push_back(seq);
         if (static_cast<int64_t>(found.size()) == limit) return found;
       }
@@ -145,8 +141,7 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
   }
   const uint32_t all = forms.size() == 32 ? ~uint32_t{0} : (uint32_t{1} << forms.size()) - 1;
   TermMatcher matcher(sources.tokenizer, forms);
-  const int64_t below =
-      filter.belowSeq ? justBelow(*filter.belowSeq) : std::numeric_limits<int64_t>::max();
+  const int64_t below = filterBinds(filter).atMost;
   const sqlite::Value values[] = {below, int64_t{sources.tuning.closestScanRows}};
   sqlite::Statement row = sources.connection.prepare(closestNewest, values);
   std::vector<std::pair<int, int64_t>> scored;  // words held, seq

@@ -22,13 +22,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <numeric>
 #include <queue>
 #include <utility>
 
 #include "library/mcp_error.h"
 #include "library/search/closest_statements.h"
+#include "library/search/filtered_rows.h"
 #include "library/sqlite/fts5_api.h"
 #include "library/sqlite/result_code.h"
 
@@ -98,6 +98,13 @@ std::optional<std::vector<Hit>> hitsOf(sqlite::Statement& statement, const std::
   return hits;
 }
 
+// The sum of the varints from `offset` on: FTS5 keeps a size per column.
+int64_t varintSum(std::string_view bytes, size_t offset) {
+  int64_t sum = 0;
+  while (offset < bytes.size()) sum += static_cast<int64_t>(readVarint(bytes, offset));
+  return sum;
+}
+
 // bm25's share of one phrase, as FTS5's bm25() computes it.
 double termScore(double idf, double frequency, double size, double averageSize) {
   return idf * ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * size / averageSize)));
@@ -145,8 +152,7 @@ bool Ranking::readTotals() {
   const std::string_view block = totals.bytes(0);
   size_t offset = 0;
   rows_ = static_cast<int64_t>(readVarint(block, offset));
-  int64_t tokens = 0;
-  while (offset < block.size()) tokens += static_cast<int64_t>(readVarint(block, offset));
+  const int64_t tokens = varintSum(block, offset);
   averageSize_ = static_cast<double>(tokens) / static_cast<double>(rows_);
   sizes_ = connection_.prepare(statements::closestRowSize, std::array<sqlite::Value, 1>{});
   row_ = connection_.prepare(statements::closestRow, std::array<sqlite::Value, 1>{});
@@ -194,8 +200,7 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
 // its score at the smallest size it could have: as many tokens as the most
 // instances of one phrase it holds.
 std::vector<Scored> Ranking::bounds() const {
-  const int64_t below =
-      filter_.belowSeq ? justBelow(*filter_.belowSeq) : std::numeric_limits<int64_t>::max();
+  const int64_t below = filterBinds(filter_).atMost;
   using Head = std::pair<int64_t, size_t>;  // seq, phrase
   std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
   std::vector<size_t> at(read_.size(), 0);
@@ -231,12 +236,7 @@ std::vector<Scored> Ranking::bounds() const {
 double Ranking::exactScore(int64_t seq) {
   const sqlite::Value key[] = {seq};
   sizes_.rebind(key);
-  int64_t size = 0;
-  if (sizes_.step()) {
-    const std::string_view sizes = sizes_.bytes(0);
-    size_t offset = 0;
-    while (offset < sizes.size()) size += static_cast<int64_t>(readVarint(sizes, offset));
-  }
+  const int64_t size = sizes_.step() ? varintSum(sizes_.bytes(0), 0) : 0;
   double score = 0;
   for (const PhraseRows& phrase : read_) {
     if (!phrase.read) continue;
@@ -249,13 +249,7 @@ double Ranking::exactScore(int64_t seq) {
 }
 
 bool Ranking::admitted(int64_t seq) {
-  using namespace statements;
-  const sqlite::Value key[] = {seq};
-  row_.rebind(key);
-  if (!row_.step() || row_.integer(kRowDone) == 0) return false;
-  const std::optional<std::string_view> app =
-      row_.isNull(kRowAppName) ? std::nullopt : std::optional(row_.bytes(kRowAppName));
-  return filter_.admits(seq, row_.real(kRowCreatedAt), app);
+  return closestRowShown(row_, seq, filter_);
 }
 
 std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
@@ -309,6 +303,16 @@ std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
 }
 
 }  // namespace
+
+bool closestRowShown(sqlite::Statement& row, int64_t seq, const SearchFilter& filter) {
+  using namespace statements;
+  const sqlite::Value key[] = {seq};
+  row.rebind(key);
+  if (!row.step() || row.integer(kRowDone) == 0) return false;
+  const std::optional<std::string_view> app =
+      row.isNull(kRowAppName) ? std::nullopt : std::optional(row.bytes(kRowAppName));
+  return filter.admits(seq, row.real(kRowCreatedAt), app);
+}
 
 uint64_t readVarint(std::string_view bytes, size_t& offset) {
   uint64_t value = 0;

@@ -37,6 +37,10 @@ std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         const SearchFilter& filter, int64_t limit,
                                         const SearchTuning& tuning);
 
+// Whether the row `seq` can be shown among the closest matches: finished,
+// and admitted by `filter`. `row` is statements::closestRow, prepared.
+bool closestRowShown(sqlite::Statement& row, int64_t seq, const SearchFilter& filter);
+
 // Reads one varint as SQLite and FTS5 write it (big-endian groups of seven
 // bits, the ninth byte whole) from `bytes` at `offset`, moving past it; 0
 // past the end.

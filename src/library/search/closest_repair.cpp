@@ -34,15 +34,6 @@ std::string joined(std::span<const std::string_view> points) {
   return text;
 }
 
-// The first string past every string that begins with `prefix`; empty when
-// there is none.
-std::string pastPrefix(std::string prefix) {
-  while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
-  if (!prefix.empty())
-    prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
-  return prefix;
-}
-
 }  // namespace
 
 std::vector<std::string> oneEditSpellings(std::string_view token, size_t kept) {
@@ -160,9 +151,10 @@ std::optional<std::string> ClosestRepair::repaired(const std::string& token) {
   const int most = repairDistance(token);
   if (most == 0 || !ready()) return std::nullopt;
   const std::vector<std::string_view> points = codePoints(token);
+  std::vector<std::vector<std::string>> spellingsKeeping;
   std::vector<size_t> probes;
   for (size_t kept = 1; kept <= points.size(); ++kept) {
-    probes.push_back(oneEditSpellings(token, kept).size());
+    probes.push_back(spellingsKeeping.emplace_back(oneEditSpellings(token, kept)).size());
   }
   const size_t kept = keptLetters(probes, tuning_.closestProbePages, [&](size_t letters) {
     return pages_.pages(joined(std::span(points).first(letters)), true);
@@ -173,7 +165,7 @@ std::optional<std::string> ClosestRepair::repaired(const std::string& token) {
   const size_t ranged = candidates.size();
   // Each look-up yields the first term from a spelling on, which also shows
   // every spelling before that term to be none.
-  const std::vector<std::string> spellings = oneEditSpellings(token, kept);
+  const std::vector<std::string>& spellings = spellingsKeeping[kept - 1];
   for (auto spelling = spellings.begin(); spelling != spellings.end();) {
     const std::optional<std::string> first = firstFrom(*spelling);
     if (!first) break;

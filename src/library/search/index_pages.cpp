@@ -62,17 +62,19 @@ std::optional<double> IndexPages::pages(const std::string& token, bool prefix) {
   }
 }
 
+std::string pastPrefix(std::string prefix) {
+  while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
+  if (!prefix.empty()) {
+    prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+  }
+  return prefix;
+}
+
 double IndexPages::count(const std::string& token, bool prefix) {
   refresh();
   const std::string low = kMainIndex + token;
-  std::string high = low;
-  if (prefix) {
-    // The first key past every key that starts with `low`.
-    while (static_cast<unsigned char>(high.back()) == 0xFF) high.pop_back();
-    high.back() = static_cast<char>(static_cast<unsigned char>(high.back()) + 1);
-  } else {
-    high.push_back('\0');
-  }
+  // The first key past every key that starts with `low`, or past `low` alone.
+  const std::string high = prefix ? pastPrefix(low) : low + '\0';
   double total = 0;
   for (const auto& [segment, last] : segments_) {
     // The token's entries start on the page of the last key before it and

@@ -10,6 +10,10 @@
 
 namespace parlino {
 
+// The first string past every string that begins with `prefix`, for a range
+// of index keys or terms; empty when there is none (every byte 0xFF).
+std::string pastPrefix(std::string prefix);
+
 // How many pages of the full-text index a token's entries fill: the cost
 // FTS5 pays to read them, known from two seeks per segment without reading
 // a single entry. The statements and the list of segments are kept while no
