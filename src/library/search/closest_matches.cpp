@@ -10,8 +10,8 @@
 #include "library/search/closest_repair.h"
 #include "library/search/closest_statements.h"
 #include "library/search/filtered_rows.h"
+#include "library/search/row_words.h"
 #include "library/search/search_statements.h"
-#include "library/search/term_matcher.h"
 
 namespace parlino {
 
@@ -140,7 +140,7 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
     wordForms.push_back(mask);
   }
   const uint32_t all = forms.size() == 32 ? ~uint32_t{0} : (uint32_t{1} << forms.size()) - 1;
-  TermMatcher matcher(sources.tokenizer, forms);
+  RowWords rowWords(sources.connection, sources.tokenizer, forms, sources.tuning.rowPrefixBytes);
   const int64_t below = filterBinds(filter).atMost;
   const sqlite::Value values[] = {below, int64_t{sources.tuning.closestScanRows}};
   sqlite::Statement row = sources.connection.prepare(closestNewest, values);
@@ -151,8 +151,8 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
         !filter.admits(seq, row.real(kNewestCreatedAt), appName(row, kNewestAppName))) {
       continue;
     }
-    const std::string_view columns[] = {row.bytes(kNewestFinalText), row.bytes(kNewestRawText)};
-    const uint32_t held = matcher.match(columns, all);
+    const uint32_t held =
+        rowWords.match(seq, row.bytes(kNewestFinalType), row.bytes(kNewestRawType), all);
     int count = 0;
     for (const uint32_t mask : wordForms) count += (held & mask) != 0 ? 1 : 0;
     if (count > 0) scored.emplace_back(count, seq);

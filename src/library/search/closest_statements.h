@@ -20,16 +20,17 @@ inline constexpr const char* closestRow =
     "SELECT status = 'done', created_at, app_name FROM dictations WHERE seq = ?";
 enum ClosestRowColumn { kRowDone, kRowCreatedAt, kRowAppName };
 
-// Binds: at most, how many rows. The newest rows with the texts to
-// check the words against, for when every word is too common to rank by.
+// Binds: at most, how many rows. The newest rows with the types of the texts
+// to check the words in, for when every word is too common to rank by.
 inline constexpr const char* closestNewest =
-    "SELECT seq, status = 'done', final_text, raw_text, created_at, app_name FROM dictations\n"
+    "SELECT seq, status = 'done', typeof(final_text), typeof(raw_text), created_at, app_name "
+    "FROM dictations\n"
     "WHERE seq <= ? ORDER BY seq DESC LIMIT ?";
 enum ClosestNewestColumn {
   kNewestSeq,
   kNewestDone,
-  kNewestFinalText,
-  kNewestRawText,
+  kNewestFinalType,
+  kNewestRawType,
   kNewestCreatedAt,
   kNewestAppName
 };

@@ -28,7 +28,7 @@ FastSearch::FastSearch(sqlite::Connection& connection, IndexPages& pages,
     : connection_(connection),
       indexPages_(pages),
       terms_(terms),
-      matcher_(tokenizer, terms),
+      words_(connection, tokenizer, terms, tuning.rowPrefixBytes),
       tuning_(tuning),
       filter_(filter),
       binds_(filterBinds(filter)),
@@ -150,8 +150,12 @@ bool FastSearch::commoner(size_t a, size_t b) {
 bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
   using namespace statements;
   if (terms == 0) return true;
-  const std::string_view columns[] = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
-  return (matcher_.match(columns, terms) & terms) == terms;
+  return (rowWords(row, terms) & terms) == terms;
+}
+
+uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
+  using namespace statements;
+  return words_.match(row.integer(kSeq), row.bytes(kFinalType), row.bytes(kRawType), wanted);
 }
 
 bool FastSearch::shown(const sqlite::Statement& row) {
@@ -172,8 +176,7 @@ bool FastSearch::extendSample() {
     sampledAll_ = true;
     return false;
   }
-  const std::string_view columns[] = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
-  sample_.push_back({row.integer(kSeq), shown(row), matcher_.match(columns, all_)});
+  sample_.push_back({row.integer(kSeq), shown(row), rowWords(row, all_)});
   return true;
 }
 
@@ -232,8 +235,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
     if (++seen > tuning_.candidateBudget) return plain(subset, limit);
     SampleRow& candidate = candidates_.emplace_back(SampleRow{row.integer(kSeq), shown(row), 0});
     if (candidate.done) {
-      const std::string_view columns[] = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
-      candidate.mask = sure | matcher_.match(columns, all_ & ~sure);
+      candidate.mask = sure | rowWords(row, all_ & ~sure);
     }
     if (take(candidate)) return found;
   }

@@ -7,10 +7,10 @@
 #include "library/search/filtered_rows.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
+#include "library/search/row_words.h"
 #include "library/search/search_filter.h"
 #include "library/search/search_terms.h"
 #include "library/search/search_tuning.h"
-#include "library/search/term_matcher.h"
 #include "library/sqlite/connection.h"
 
 namespace parlino {
@@ -73,6 +73,8 @@ class FastSearch {
   void estimateDrivers();
   bool extendSample();
   bool holdsAll(const sqlite::Statement& row, uint32_t terms);
+  // The terms of `wanted` that the row at `row` holds.
+  uint32_t rowWords(const sqlite::Statement& row, uint32_t wanted);
 
   std::vector<int64_t> drive(uint32_t driven, uint32_t subset, int64_t below, int64_t limit,
                              std::vector<int64_t> found);
@@ -82,7 +84,7 @@ class FastSearch {
   sqlite::Connection& connection_;
   IndexPages& indexPages_;
   std::span<const SearchTerm> terms_;
-  TermMatcher matcher_;
+  RowWords words_;
   SearchTuning tuning_;
   uint32_t all_ = 0;  // the terms that have tokens
   SearchFilter filter_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace parlino {
 
 // The fast search's work budgets. The defaults suit libraries of any size;
@@ -18,6 +20,10 @@ struct SearchTuning {
   // Index pages FTS5 may read to learn that no row holds the rarest words
   // together, which ends a search that found nothing among the newest rows.
   double absentPages = 300;
+  // Bytes of each text read first to check a row's words: a few minutes of
+  // speech, so most dictations are read whole at once, and one of megabytes
+  // that shows the words early is settled without reading the rest.
+  int64_t rowPrefixBytes = 16384;
 
   // Closest matches (closest_matches):
   // Index pages above which a word is not asked whether it occurs at all:

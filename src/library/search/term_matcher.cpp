@@ -1,13 +1,16 @@
 #include "library/search/term_matcher.h"
 
+#include <cstdint>
+
 namespace parlino {
 namespace {
 
 class Collector final : public FtsTokenizer::Sink {
  public:
-  Collector(std::string& bytes, std::vector<std::pair<uint32_t, uint32_t>>& tokens)
-      : bytes_(bytes), tokens_(tokens) {}
-  bool token(std::string_view token, int /*start*/, int /*end*/) override {
+  Collector(std::string& bytes, std::vector<std::pair<uint32_t, uint32_t>>& tokens, size_t end)
+      : bytes_(bytes), tokens_(tokens), end_(end) {}
+  bool token(std::string_view token, int /*start*/, int end) override {
+    if (static_cast<size_t>(end) >= end_) return false;
     tokens_.emplace_back(static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(token.size()));
     bytes_ += token;
     return true;
@@ -16,6 +19,7 @@ class Collector final : public FtsTokenizer::Sink {
  private:
   std::string& bytes_;
   std::vector<std::pair<uint32_t, uint32_t>>& tokens_;
+  size_t end_;  // tokens that reach this far are left out
 };
 
 }  // namespace
@@ -37,18 +41,15 @@ bool TermMatcher::holds(const SearchTerm& term) const {
   return false;
 }
 
-uint32_t TermMatcher::match(std::span<const std::string_view> columns, uint32_t wanted) {
+uint32_t TermMatcher::match(std::string_view column, bool cut, uint32_t wanted) {
   uint32_t found = 0;
-  for (const std::string_view column : columns) {
-    if ((found & wanted) == wanted) break;
-    bytes_.clear();
-    tokens_.clear();
-    Collector collector(bytes_, tokens_);
-    tokenizer_.tokenize(column, FTS5_TOKENIZE_DOCUMENT, collector);
-    for (size_t i = 0; i < terms_.size(); ++i) {
-      const uint32_t bit = uint32_t{1} << i;
-      if ((wanted & bit) != 0 && (found & bit) == 0 && holds(terms_[i])) found |= bit;
-    }
+  bytes_.clear();
+  tokens_.clear();
+  Collector collector(bytes_, tokens_, cut ? column.size() : SIZE_MAX);
+  tokenizer_.tokenize(column, FTS5_TOKENIZE_DOCUMENT, collector);
+  for (size_t i = 0; i < terms_.size(); ++i) {
+    const uint32_t bit = uint32_t{1} << i;
+    if ((wanted & bit) != 0 && holds(terms_[i])) found |= bit;
   }
   return found;
 }

@@ -18,8 +18,11 @@ class TermMatcher {
  public:
   TermMatcher(const FtsTokenizer& tokenizer, std::span<const SearchTerm> terms);
 
-  // Bit i is set when terms[i] matches; `wanted` names the terms to look for.
-  uint32_t match(std::span<const std::string_view> columns, uint32_t wanted);
+  // Bit i is set when terms[i] matches the column's text; `wanted` names the
+  // terms to look for. A `cut` text is the beginning of a longer one: a token
+  // that reaches its end may go on past it, so only the tokens before are
+  // read, and a term found among them is surely in the whole text.
+  uint32_t match(std::string_view column, bool cut, uint32_t wanted);
 
  private:
   bool holds(const SearchTerm& term) const;

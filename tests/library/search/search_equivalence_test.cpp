@@ -453,13 +453,22 @@ TEST(SearchEquivalenceAtTheLargestSeq, TheNewestRowHoldsTheLargestSeq) {
   }
 }
 
+// Texts read a few bytes at a time: nearly every row is settled only by
+// reading on, and the first read ends anywhere in a word or a character.
+SearchTuning firstBytes(SearchTuning tuning, int64_t bytes) {
+  tuning.rowPrefixBytes = bytes;
+  return tuning;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tunings, SearchEquivalence,
     ::testing::Values(Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10, 1}},
                       Case{"SmallBudgets", 1500, 1500, {16, -1, 30, 50, 4}},
                       Case{"LargeSample", 1500, 1000, {64, -1, 400, 300}},
                       Case{"WholeLibraryInSample", 300, 1000, {512, -1, 20000, 10000}},
-                      Case{"Defaults", 1500, 500, {}}),
+                      Case{"Defaults", 1500, 500, {}},
+                      Case{"TextsReadInPieces", 1500, 1000, firstBytes({16, -1, 30, 50, 4}, 7)},
+                      Case{"TextsReadByTheByte", 600, 500, firstBytes({4, -1, 5, 10, 1}, 1)}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,0 +1,83 @@
+#include "library/search/row_words.h"
+
+#include <array>
+
+namespace parlino {
+
+namespace {
+
+constexpr const char* kColumns[] = {"final_text", "raw_text"};
+
+// Binds: seq. One text of a row, for values incremental reading cannot give
+// as the index read them: numbers (indexed as their text) and the texts of a
+// library stored in UTF-16 (indexed in UTF-8).
+constexpr const char* kWholeText[] = {"SELECT final_text FROM dictations WHERE seq = ?",
+                                      "SELECT raw_text FROM dictations WHERE seq = ?"};
+
+// Where a text read up to a byte count can end so that the tokenizer reads
+// it as it reads the whole text up to there. FTS5's tokenizers take every
+// byte from 0x80 to 0xBF after a lead byte as part of its character, however
+// many there are, so the text is cut before a lead byte that nothing but such
+// bytes follow; after any other byte each of them is a character of its own.
+size_t characterEnd(std::string_view bytes) {
+  size_t end = bytes.size();
+  while (end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80) --end;
+  if (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0xC0) return end - 1;
+  return bytes.size();
+}
+
+}  // namespace
+
+RowWords::RowWords(sqlite::Connection& connection, const FtsTokenizer& tokenizer,
+                   std::span<const SearchTerm> terms, int64_t prefixBytes)
+    : connection_(connection),
+      matcher_(tokenizer, terms),
+      prefixBytes_(prefixBytes),
+      values_{{connection, "dictations", kColumns[0]}, {connection, "dictations", kColumns[1]}} {}
+
+bool RowWords::storedAsUtf8() {
+  if (!utf8_) {
+    sqlite::Statement encoding = connection_.prepare("PRAGMA encoding");
+    utf8_ = encoding.step() && encoding.bytes(0) == "UTF-8";
+  }
+  return *utf8_;
+}
+
+RowWords::Text RowWords::read(int column, int64_t seq, std::string_view type,
+                              std::optional<int64_t> bytes) {
+  if (type == "null") return {};
+  if ((type == "text" || type == "blob") && storedAsUtf8()) {
+    const int64_t size = values_[column].read(seq, bytes.value_or(INT64_MAX), buffer_);
+    if (size == static_cast<int64_t>(buffer_.size())) return {buffer_, false};
+    return {std::string_view(buffer_).substr(0, characterEnd(buffer_)), true};
+  }
+  sqlite::Statement& whole = whole_[column];
+  const sqlite::Value values[] = {seq};
+  if (!whole) {
+    whole = connection_.prepare(kWholeText[column], values);
+  } else {
+    whole.rebind(values);
+  }
+  if (!whole.step()) return {};
+  return {whole.bytes(0), false};
+}
+
+uint32_t RowWords::match(int64_t seq, std::string_view finalType, std::string_view rawType,
+                         uint32_t wanted) {
+  const std::array<std::string_view, 2> types = {finalType, rawType};
+  uint32_t found = 0;
+  std::array<bool, 2> cut = {false, false};
+  for (int column = 0; column < 2 && (found & wanted) != wanted; ++column) {
+    const Text text = read(column, seq, types[column], prefixBytes_);
+    cut[column] = text.cut;
+    found |= matcher_.match(text.bytes, text.cut, wanted & ~found);
+  }
+  for (int column = 0; column < 2 && (found & wanted) != wanted; ++column) {
+    if (!cut[column]) continue;
+    const Text text = read(column, seq, types[column], std::nullopt);
+    found |= matcher_.match(text.bytes, false, wanted & ~found);
+  }
+  return found;
+}
+
+}  // namespace parlino

@@ -1,0 +1,27 @@
+#include "library/sqlite/value_bytes.h"
+
+#include <algorithm>
+
+namespace parlino::sqlite {
+
+int64_t ValueBytes::read(int64_t rowid, int64_t bytes, std::string& into) {
+  // Moving an open handle to another row skips compiling its statement again.
+  int rc = SQLITE_OK;
+  if (blob_) {
+    rc = sqlite3_blob_reopen(blob_.get(), rowid);
+    // A handle that failed to move is left aborted, good for nothing but closing.
+    if (rc != SQLITE_OK) blob_.reset();
+  } else {
+    sqlite3_blob* blob = nullptr;
+    rc = sqlite3_blob_open(connection_.handle(), "main", table_, column_, rowid, 0, &blob);
+    blob_.reset(blob);
+  }
+  if (rc != SQLITE_OK) connection_.raise(rc);
+  const int64_t size = sqlite3_blob_bytes(blob_.get());
+  into.resize(static_cast<size_t>(std::clamp<int64_t>(bytes, 0, size)));
+  rc = sqlite3_blob_read(blob_.get(), into.data(), static_cast<int>(into.size()), 0);
+  if (rc != SQLITE_OK) connection_.raise(rc);
+  return size;
+}
+
+}  // namespace parlino::sqlite
