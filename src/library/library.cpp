@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_map>
 
+#include "library/listed_texts.h"
 #include "library/search/filtered_rows.h"
 #include "library/search/index_pages.h"
 #include "library/search/search_statements.h"
@@ -15,6 +17,7 @@
 #include "library/sqlite/regular_file_vfs.h"
 #include "library/sqlite/result_code.h"
 #include "library/sqlite/uri.h"
+#include "library/sqlite/value_bytes.h"
 #include "library/statements.h"
 #include "text/case_mapping.h"
 #include "text/utf8.h"
@@ -152,15 +155,29 @@ std::vector<Dictation> Library::query(const char* sql, std::span<const sqlite::V
   return rows;
 }
 
-std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs,
-                                                int64_t textBytes) {
+std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs, int64_t textBytes,
+                                                std::vector<ReadRow> read) {
   std::vector<Dictation> rows;
   if (seqs.empty()) return rows;
+  // A row the search read whole needs only its texts, and those only as far
+  // as the answer shows them.
+  std::unordered_map<int64_t, ReadRow> known;
+  if (!read.empty() && sqlite::storedAsUtf8(connection_)) {
+    for (ReadRow& row : read) known.emplace(row.fields.seq, std::move(row));
+  }
+  sqlite::ValueBytes finalText(connection_, "dictations", "final_text");
+  sqlite::ValueBytes rawText(connection_, "dictations", "raw_text");
   // Fifty found texts of megabytes each would take hundreds of megabytes
   // to hold whole, where the answer shows a few kilobytes of them.
   sqlite::Statement statement =
       connection_.prepare(statements::bySeqListed, std::array<sqlite::Value, 2>{});
   for (const int64_t seq : seqs) {
+    if (const auto at = known.find(seq); at != known.end()) {
+      if (auto row = listedRow(std::move(at->second), finalText, rawText, textBytes)) {
+        rows.push_back(std::move(*row));
+        continue;
+      }
+    }
     const sqlite::Value values[] = {seq, textBytes};
     statement.rebind(values);
     if (statement.step()) rows.push_back(readDictation(statement));
@@ -303,7 +320,7 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
     result.dictations = dictationsBySeq(
         filteredMatches(connection_, *outcome.plainExpression, limit, bounded), textBytes);
   } else {
-    result.dictations = dictationsBySeq(outcome.seqs, textBytes);
+    result.dictations = dictationsBySeq(outcome.seqs, textBytes, std::move(outcome.read));
   }
   result.closest = std::move(outcome.closest);
   return result;

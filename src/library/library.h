@@ -110,7 +110,10 @@ class Library {
   std::vector<Dictation> query(const char* sql, std::initializer_list<sqlite::Value> values) {
     return query(sql, std::span<const sqlite::Value>(values.begin(), values.size()));
   }
-  std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs, int64_t textBytes);
+  // The rows `seqs`, texts cut to `textBytes`; those in `read` as the search
+  // read them.
+  std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs, int64_t textBytes,
+                                         std::vector<ReadRow> read = {});
   // recent's rows where only a time window filters.
   int64_t recentInWindow(int64_t limit, std::optional<double> since, int64_t textBytes,
                          const std::function<bool(const Dictation&)>& take);

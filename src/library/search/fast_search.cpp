@@ -158,6 +158,28 @@ uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
   return words_.match(row.integer(kSeq), row.bytes(kFinalType), row.bytes(kRawType), wanted);
 }
 
+void FastSearch::keep(const sqlite::Statement& row) {
+  using namespace statements;
+  const int64_t seq = row.integer(kSeq);
+  ReadRow& kept = read_[seq];
+  kept.fields.id = row.text(kIdColumn).value_or("");
+  kept.fields.createdAt = row.real(kCreatedAtColumn);
+  kept.fields.appName = row.text(kAppNameColumn);
+  kept.fields.duration = row.real(kDurationColumn);
+  kept.fields.seq = seq;
+  kept.finalType = row.bytes(kFinalType);
+  kept.rawType = row.bytes(kRawType);
+}
+
+std::vector<ReadRow> FastSearch::readRows(std::span<const int64_t> seqs) {
+  std::vector<ReadRow> rows;
+  for (const int64_t seq : seqs) {
+    const auto at = read_.find(seq);
+    if (at != read_.end()) rows.push_back(std::move(at->second));
+  }
+  return rows;
+}
+
 bool FastSearch::shown(const sqlite::Statement& row) {
   using namespace statements;
   return row.integer(kDone) != 0 && row.integer(kInWindow) != 0 &&
@@ -177,6 +199,9 @@ bool FastSearch::extendSample() {
     return false;
   }
   sample_.push_back({row.integer(kSeq), shown(row), rowWords(row, all_)});
+  const SampleRow& sampled = sample_.back();
+  // A row holding every term is found, unless the limit is reached first.
+  if (sampled.done && sampled.mask == all_) keep(row);
   return true;
 }
 
@@ -237,7 +262,10 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
     if (candidate.done) {
       candidate.mask = sure | rowWords(row, all_ & ~sure);
     }
-    if (take(candidate)) return found;
+    const size_t before = found.size();
+    const bool full = take(candidate);
+    if (found.size() > before) keep(row);
+    if (full) return found;
   }
   candidatesAll_ = true;
   return found;
@@ -256,6 +284,7 @@ std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t 
     }
     below = row.integer(kSeq);
     if (!shown(row) || !holdsAll(row, subset)) continue;
+    keep(row);
     found.push_back(below);
     if (static_cast<int64_t>(found.size()) == limit) break;
   }

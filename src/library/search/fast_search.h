@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "library/search/filtered_rows.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
+#include "library/search/read_row.h"
 #include "library/search/row_words.h"
 #include "library/search/search_filter.h"
 #include "library/search/search_terms.h"
@@ -61,6 +63,10 @@ class FastSearch {
   // rows, then with more index pages.
   bool commoner(size_t a, size_t b);
 
+  // Of the rows `seqs`, those this search read whole on its way, in no
+  // particular order; the others must be read again to be shown.
+  std::vector<ReadRow> readRows(std::span<const int64_t> seqs);
+
  private:
   struct SampleRow {
     int64_t seq;
@@ -75,6 +81,8 @@ class FastSearch {
   bool holdsAll(const sqlite::Statement& row, uint32_t terms);
   // The terms of `wanted` that the row at `row` holds.
   uint32_t rowWords(const sqlite::Statement& row, uint32_t wanted);
+  // Keeps what an answer shows of the row at `row`.
+  void keep(const sqlite::Statement& row);
 
   std::vector<int64_t> drive(uint32_t driven, uint32_t subset, int64_t below, int64_t limit,
                              std::vector<int64_t> found);
@@ -109,6 +117,9 @@ class FastSearch {
   int64_t candidatesBelow_ = 0;
   std::vector<SampleRow> candidates_;
   bool candidatesAll_ = false;  // every row the driving terms match
+
+  // The rows found, or about to be, as keep() read them.
+  std::unordered_map<int64_t, ReadRow> read_;
 };
 
 }  // namespace parlino

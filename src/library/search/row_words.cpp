@@ -36,10 +36,7 @@ RowWords::RowWords(sqlite::Connection& connection, const FtsTokenizer& tokenizer
       values_{{connection, "dictations", kColumns[0]}, {connection, "dictations", kColumns[1]}} {}
 
 bool RowWords::storedAsUtf8() {
-  if (!utf8_) {
-    sqlite::Statement encoding = connection_.prepare("PRAGMA encoding");
-    utf8_ = encoding.step() && encoding.bytes(0) == "UTF-8";
-  }
+  if (!utf8_) utf8_ = sqlite::storedAsUtf8(connection_);
   return *utf8_;
 }
 

@@ -118,6 +118,7 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
     FastSearch fast(connection_, indexPages(), *tokenizer, terms, tuning_, filter);
     const uint32_t all = (uint32_t{1} << terms.size()) - 1;
     result.seqs = fast.cheap(all) ? fast.plain(all, limit) : fast.search(all, limit);
+    result.read = fast.readRows(result.seqs);
   }
   if (!result.seqs.empty() || !closest) return result;
 

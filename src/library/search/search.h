@@ -10,6 +10,7 @@
 #include "library/records.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
+#include "library/search/read_row.h"
 #include "library/search/search_filter.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
@@ -23,6 +24,8 @@ namespace parlino {
 // words they were ranked by.
 struct SearchOutcome {
   std::vector<int64_t> seqs;
+  // Those of the rows found that the search read whole on its way.
+  std::vector<ReadRow> read;
   std::optional<std::string> plainExpression;
   std::optional<ClosestWords> closest;
 };

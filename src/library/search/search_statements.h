@@ -16,22 +16,31 @@ namespace parlino::statements {
 
 // Binds: windowed (0 or 1), since, at most, from (inclusive). The
 // newest rows first, with the types of the texts the index was made from
-// (the texts themselves are read a beginning at a time, by RowWords), and
-// what the filter looks at.
+// (the texts themselves are read a beginning at a time, by RowWords), what
+// the filter looks at, and the rest of what an answer shows: a row of
+// megabytes is read to its end for its status, and once is enough.
 inline constexpr const char* searchNewest =
-    "SELECT seq, status = 'done', typeof(final_text), typeof(raw_text), "
-    "app_name, " PARLINO_IN_WINDOW("") " FROM dictations WHERE 1" PARLINO_FILTER_RANGE(
-        "seq") " ORDER BY seq DESC";
+    "SELECT seq, status = 'done', typeof(final_text), typeof(raw_text), app_name, " PARLINO_IN_WINDOW(
+        "") ", id, created_at, duration FROM dictations WHERE 1" PARLINO_FILTER_RANGE("seq") " ORDER BY seq DESC";
 
 // Binds: windowed, since, the FTS5 expression, at most, from (inclusive). The rows that the most
-// telling words match, newest first, with the types of the texts to check
-// the others in.
+// telling words match, newest first, with the same columns.
 inline constexpr const char* searchDriven =
     "SELECT f.rowid, d.status = 'done', typeof(d.final_text), typeof(d.raw_text), d.app_name, " PARLINO_IN_WINDOW(
-        "d.") "\n"
+        "d.") ", d.id, d.created_at, d.duration\n"
               "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
               "WHERE dictations_fts MATCH ?" PARLINO_FILTER_RANGE("f.rowid") " ORDER BY f.rowid DESC";
-enum SearchColumn { kSeq, kDone, kFinalType, kRawType, kAppNameColumn, kInWindow };
+enum SearchColumn {
+  kSeq,
+  kDone,
+  kFinalType,
+  kRawType,
+  kAppNameColumn,
+  kInWindow,
+  kIdColumn,
+  kCreatedAtColumn,
+  kDurationColumn
+};
 
 // Binds: the FTS5 expression, at most, from (inclusive), windowed,
 // since. The rows `searchSeqs` gives, without the limit: the caller checks

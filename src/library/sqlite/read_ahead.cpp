@@ -11,9 +11,10 @@ namespace parlino::sqlite {
 
 namespace {
 
-// Reads in a row, each starting where the one before ended, before any is
-// read ahead: the few pages of an index or of the schema that happen to lie
-// in order are read as asked, and only a long chain pays for the larger read.
+// Reads in a row, each starting where the one before ended (or ending where
+// it started), before any is read ahead: the few pages of an index or of the
+// schema that happen to lie in order are read as asked, and only a long chain
+// pays for the larger read.
 constexpr int kSequentialReads = 4;
 // The first read ahead, in bytes; each further one in the same run doubles,
 // up to the largest, which bounds the memory a connection holds for it.
@@ -34,12 +35,16 @@ struct ReadAheadFile {
   int64_t start = 0;   // offset of the buffer's first byte
   int64_t held = 0;    // bytes in the buffer; 0: nothing read ahead
   int64_t next = -1;   // where the last read ended
+  int64_t last = -1;   // where it started
   int run = 0;         // reads in a row that started where the one before ended
+  int backRun = 0;     // reads in a row that ended where the one before started
 
   void forget() {
     held = 0;
     next = -1;
+    last = -1;
     run = 0;
+    backRun = 0;
   }
   bool holds(int64_t offset, int amount) const {
     return held > 0 && offset >= start && offset + amount <= start + held;
@@ -66,36 +71,56 @@ sqlite3_file* changing(sqlite3_file* file) {
   return innerOf(file);
 }
 
+// Reads `bytes` at `from` into the buffer, growing it as needed; false when
+// that fails (near the end of the file the window reads short).
+bool fillWindow(ReadAheadFile& f, int64_t from, int64_t bytes) {
+  if (bytes > f.window) {
+    f.buffer.reset(new (std::nothrow) char[static_cast<size_t>(bytes)]);
+    f.window = f.buffer ? bytes : 0;
+  }
+  f.held = 0;
+  sqlite3_file* inner = f.inner;
+  if (!f.buffer ||
+      inner->pMethods->xRead(inner, f.buffer.get(), static_cast<int>(bytes), from) != SQLITE_OK) {
+    return false;
+  }
+  f.start = from;
+  f.held = bytes;
+  return true;
+}
+
 int readFile(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
   ReadAheadFile& f = self(file);
   sqlite3_file* inner = f.inner;
+  const int64_t end = offset + amount;
   f.run = offset == f.next ? f.run + 1 : 0;
-  f.next = offset + amount;
+  f.backRun = end == f.last ? f.backRun + 1 : 0;
+  f.next = end;
+  f.last = offset;
   if (f.holds(offset, amount)) {
     std::memcpy(out, f.buffer.get() + (offset - f.start), static_cast<size_t>(amount));
     return SQLITE_OK;
   }
-  if (f.run < kSequentialReads || amount <= 0 || amount > kFirstWindow) {
+  if (amount <= 0 || amount > kFirstWindow)
     return inner->pMethods->xRead(inner, out, amount, offset);
+  // Each window read in the same run doubles the one before. A chain of
+  // pages taken from the free list often runs down the file, not up.
+  bool filled = false;
+  if (f.run >= kSequentialReads) {
+    const int64_t window = f.held > 0 && f.start + f.held == offset
+                               ? std::min(2 * f.held, kLargestWindow)
+                               : kFirstWindow;
+    filled = fillWindow(f, offset, window);
+  } else if (f.backRun >= kSequentialReads) {
+    const int64_t window =
+        f.held > 0 && f.start == end ? std::min(2 * f.held, kLargestWindow) : kFirstWindow;
+    const int64_t from = std::max<int64_t>(0, end - window);
+    filled = fillWindow(f, from, end - from);
   }
-  // Each window read in the same run doubles the one before.
-  const int64_t window = f.held > 0 && f.start + f.held == offset
-                             ? std::min(2 * f.held, kLargestWindow)
-                             : kFirstWindow;
-  if (window > f.window) {
-    f.buffer.reset(new (std::nothrow) char[static_cast<size_t>(window)]);
-    f.window = f.buffer ? window : 0;
-  }
-  f.held = 0;
-  if (!f.buffer || inner->pMethods->xRead(inner, f.buffer.get(), static_cast<int>(window),
-                                          offset) != SQLITE_OK) {
-    // Near the end of the file the window reads short; the read as asked
-    // then says what SQLite should hear.
-    return inner->pMethods->xRead(inner, out, amount, offset);
-  }
-  f.start = offset;
-  f.held = window;
-  std::memcpy(out, f.buffer.get(), static_cast<size_t>(amount));
+  // Otherwise, or where the window failed, the read as asked says what
+  // SQLite should hear.
+  if (!filled) return inner->pMethods->xRead(inner, out, amount, offset);
+  std::memcpy(out, f.buffer.get() + (offset - f.start), static_cast<size_t>(amount));
   return SQLITE_OK;
 }
 

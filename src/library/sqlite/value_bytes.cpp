@@ -24,4 +24,9 @@ int64_t ValueBytes::read(int64_t rowid, int64_t bytes, std::string& into) {
   return size;
 }
 
+bool storedAsUtf8(Connection& connection) {
+  Statement encoding = connection.prepare("PRAGMA encoding");
+  return encoding.step() && encoding.bytes(0) == "UTF-8";
+}
+
 }  // namespace parlino::sqlite

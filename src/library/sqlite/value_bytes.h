@@ -37,4 +37,9 @@ class ValueBytes {
   std::unique_ptr<sqlite3_blob, Closer> blob_;
 };
 
+// Whether the library stores its texts in UTF-8, so that the bytes a
+// ValueBytes reads of a text are those SQLite gives as its UTF-8 text (a
+// library may be made in UTF-16, whose texts SQLite converts).
+bool storedAsUtf8(Connection& connection);
+
 }  // namespace parlino::sqlite

@@ -136,3 +136,26 @@ TEST(ReadAhead, LongTextsReadAsStoredAndAsRewrittenWhileOpen) {
     }
   }
 }
+
+// Pages freed by a delete are taken again from the end of the free list, so
+// a text written after one lies on a chain that runs down the file, and
+// is read ahead downwards.
+TEST(ReadAhead, TextsOnPagesTakenFromTheFreeListReadAsStored) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql", "dictations.sql"});
+  runSql(path,
+         "INSERT INTO dictations (id, created_at, final_text, raw_text, status) VALUES ('OLD', "
+         "1700000000, hex(randomblob(1500000)), NULL, 'done');"
+         "DELETE FROM dictations WHERE id = 'OLD';"
+         "INSERT INTO dictations (id, created_at, final_text, raw_text, app_name, status) VALUES "
+         "('LONG', 1700000001, hex(randomblob(700000)), hex(randomblob(600000)), 'Notes', "
+         "'done');");
+  const auto [text, raw] = storedTexts(path, "LONG");
+  ASSERT_EQ(text.size(), 1'400'000u);
+  Library library(path);
+  const auto read = library.dictation("LONG");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(read->text == text);
+  EXPECT_TRUE(read->rawText == raw);
+  EXPECT_EQ(read->appName, "Notes");
+}

@@ -1,0 +1,41 @@
+#include "library/listed_texts.h"
+
+#include <string>
+
+#include "text/utf8.h"
+
+namespace parlino {
+
+namespace {
+
+bool isText(std::string_view type) {
+  return type == "text" || type == "blob";
+}
+
+}  // namespace
+
+std::optional<Dictation> listedRow(ReadRow row, sqlite::ValueBytes& finalText,
+                                   sqlite::ValueBytes& rawText, int64_t textBytes) {
+  const bool finalNull = row.finalType == "null";
+  const bool rawNull = row.rawType == "null";
+  if ((!finalNull && !isText(row.finalType)) || (!rawNull && !isText(row.rawType))) {
+    return std::nullopt;
+  }
+  Dictation& dictation = row.fields;
+  const int64_t seq = dictation.seq;
+  std::string bytes;
+  if (!rawNull) {
+    rawText.read(seq, textBytes, bytes);
+    dictation.rawText = sanitizeUtf8(bytes);
+  }
+  // The final text unless it is NULL or the empty text, as nullif() and
+  // coalesce() choose; an empty blob is not equal to '', and stays.
+  if (!finalNull && (finalText.read(seq, textBytes, bytes) > 0 || row.finalType == "blob")) {
+    dictation.text = sanitizeUtf8(bytes);
+  } else {
+    dictation.text = dictation.rawText.value_or("");
+  }
+  return std::move(dictation);
+}
+
+}  // namespace parlino

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "library/records.h"
+
+namespace parlino {
+
+// A found row as the search read it: all an answer shows of it but its
+// texts, and what typeof() says of those. A row of megabytes is read to its
+// end for its status and its app, and the answer takes what lies there from
+// this rather than read the row to its end again; its texts are read only as
+// far as the answer shows them.
+struct ReadRow {
+  Dictation fields;  // text and rawText left empty
+  std::string finalType;
+  std::string rawType;
+};
+
+}  // namespace parlino
