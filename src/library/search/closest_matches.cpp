@@ -145,17 +145,24 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
   const sqlite::Value values[] = {below, int64_t{sources.tuning.closestScanRows}};
   sqlite::Statement row = sources.connection.prepare(closestNewest, values);
   std::vector<std::pair<int, int64_t>> scored;  // words held, seq
+  int64_t bytes = 0;                            // of the texts of the rows read
   while (row.step()) {
     const int64_t seq = row.integer(kNewestSeq);
     if (row.integer(kNewestDone) == 0 ||
         !filter.admits(seq, row.real(kNewestCreatedAt), appName(row, kNewestAppName))) {
       continue;
     }
+    const std::string_view finalType = row.bytes(kNewestFinalType);
+    const std::string_view rawType = row.bytes(kNewestRawType);
+    const RowWords::Held beginnings = rowWords.beginnings(seq, finalType, rawType, all);
     const uint32_t held =
-        rowWords.match(seq, row.bytes(kNewestFinalType), row.bytes(kNewestRawType), all);
+        beginnings.found |
+        (beginnings.unsure != 0 ? rowWords.rest(seq, finalType, rawType, beginnings) : 0);
     int count = 0;
     for (const uint32_t mask : wordForms) count += (held & mask) != 0 ? 1 : 0;
     if (count > 0) scored.emplace_back(count, seq);
+    bytes += beginnings.bytes;
+    if (bytes > sources.tuning.closestScanBytes) break;
   }
   // Stable: among rows holding as many words, the newest stays first.
   std::stable_sort(scored.begin(), scored.end(),

@@ -86,25 +86,6 @@ bool FastSearch::cheap(uint32_t subset) {
   return total <= tuning_.plainPages;
 }
 
-double FastSearch::pages(size_t term) {
-  estimate();
-  return pages_[term];
-}
-
-bool FastSearch::occurs(size_t term) {
-  if (!has(all_, term)) return false;
-  // Only a finished dictation can be shown, so a word held only by those
-  // still being recorded occurs nowhere that counts.
-  for (const SampleRow& row : sample_) {
-    if (row.done && has(row.mask, term)) return true;
-  }
-  if (sampledAll_) return false;
-  const std::string expression = matchExpression(terms_.subspan(term, 1));
-  const sqlite::Value values[] = {std::string_view(expression)};
-  sqlite::Statement probe = connection_.prepare(statements::searchOccurs, values);
-  return probe.step();
-}
-
 bool FastSearch::noneHolds(uint32_t subset) {
   estimate();
   if (unknown_) return false;
@@ -134,28 +115,30 @@ bool FastSearch::noneHolds(uint32_t subset) {
   return !found(std::span(rarest).first(1)) || !found(rarest);
 }
 
-bool FastSearch::commoner(size_t a, size_t b) {
-  while (extendSample()) {
-  }
-  int countA = 0;
-  int countB = 0;
-  for (const SampleRow& row : sample_) {
-    countA += has(row.mask, a) ? 1 : 0;
-    countB += has(row.mask, b) ? 1 : 0;
-  }
-  if (countA != countB) return countA > countB;
-  return pages(a) > pages(b);
-}
-
 bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
-  using namespace statements;
   if (terms == 0) return true;
   return (rowWords(row, terms) & terms) == terms;
 }
 
 uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
   using namespace statements;
-  return words_.match(row.integer(kSeq), row.bytes(kFinalType), row.bytes(kRawType), wanted);
+  const int64_t seq = row.integer(kSeq);
+  const std::string_view finalType = row.bytes(kFinalType);
+  const std::string_view rawType = row.bytes(kRawType);
+  const RowWords::Held held = words_.beginnings(seq, finalType, rawType, wanted);
+  readBytes_ += held.bytes;
+  if (held.unsure == 0) return held.found;
+  return held.found | words_.rest(seq, finalType, rawType, held);
+}
+
+bool FastSearch::overBytes() const {
+  return readBytes_ > tuning_.readBytes || words_.wholeBytes() > tuning_.wholeBytes;
+}
+
+void FastSearch::settle(SampleRow& row) {
+  const RowWords::Held held{.found = row.mask, .unsure = row.unsure, .cut = row.cut};
+  row.mask |= words_.rest(row.seq, row.finalType, row.rawType, held);
+  row.unsure = 0;
 }
 
 void FastSearch::keep(const sqlite::Statement& row) {
@@ -188,7 +171,10 @@ bool FastSearch::shown(const sqlite::Statement& row) {
 
 bool FastSearch::extendSample() {
   using namespace statements;
-  if (sampledAll_ || static_cast<int>(sample_.size()) >= tuning_.sampleRows) return false;
+  if (sampledAll_ || static_cast<int>(sample_.size()) >= tuning_.sampleRows ||
+      sampledBytes_ >= tuning_.sampleBytes) {
+    return false;
+  }
   if (!newest_) {
     const sqlite::Value values[] = {binds_.windowed, binds_.since, binds_.atMost, binds_.from};
     newest_ = connection_.prepare(searchNewest, values);
@@ -198,10 +184,26 @@ bool FastSearch::extendSample() {
     sampledAll_ = true;
     return false;
   }
-  sample_.push_back({row.integer(kSeq), shown(row), rowWords(row, all_)});
-  const SampleRow& sampled = sample_.back();
-  // A row holding every term is found, unless the limit is reached first.
-  if (sampled.done && sampled.mask == all_) keep(row);
+  // Only the beginnings of the texts are read: the sample tells how common
+  // each term is, and a row's rest is read only when its turn comes.
+  const int64_t seq = row.integer(kSeq);
+  const RowWords::Held held =
+      words_.beginnings(seq, row.bytes(kFinalType), row.bytes(kRawType), all_);
+  sampledBytes_ += held.bytes;
+  readBytes_ += held.bytes;
+  SampleRow& sampled = sample_.emplace_back();
+  sampled.seq = seq;
+  sampled.done = shown(row);
+  sampled.mask = held.found;
+  sampled.unsure = held.unsure;
+  sampled.cut = held.cut;
+  if (held.unsure != 0) {
+    sampled.finalType = row.bytes(kFinalType);
+    sampled.rawType = row.bytes(kRawType);
+  }
+  // A row that may hold every term may be found, unless the limit is reached
+  // first.
+  if (sampled.done && (held.found | held.unsure) == all_) keep(row);
   return true;
 }
 
@@ -220,7 +222,7 @@ std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
   return found;
 }
 
-std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t below,
+std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t atMost,
                                        int64_t limit, std::vector<int64_t> found) {
   using namespace statements;
   std::vector<SearchTerm> drivers;
@@ -232,92 +234,51 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
     // A term driving through part of itself is checked whole on each row.
     if (driverForms_[i].exact) sure &= ~(uint32_t{1} << i);
   }
-  if (driven != candidatesDriven_ || below != candidatesBelow_) {
-    candidatesDriven_ = driven;
-    candidatesBelow_ = below;
-    candidates_.clear();
-    candidatesAll_ = false;
-  }
-  const auto take = [&](const SampleRow& row) {
-    if (!row.done || (row.mask & subset) != subset) return false;
-    found.push_back(row.seq);
-    return static_cast<int64_t>(found.size()) == limit;
-  };
-  int seen = 0;
-  for (const SampleRow& row : candidates_) {
-    if (++seen > tuning_.candidateBudget) return plain(subset, limit);
-    if (take(row)) return found;
-  }
-  if (candidatesAll_) return found;
-
   const std::string expression = matchExpression(drivers);
-  const int64_t from = candidates_.empty() ? below : candidates_.back().seq;
   const sqlite::Value values[] = {binds_.windowed, binds_.since, std::string_view(expression),
-                                  justBelow(from), binds_.from};
+                                  atMost, binds_.from};
   sqlite::Statement statement = connection_.prepare(searchDriven, values);
   sqlite::Statement& row = statement;
+  int seen = 0;
   while (row.step()) {
-    if (++seen > tuning_.candidateBudget) return plain(subset, limit);
-    SampleRow& candidate = candidates_.emplace_back(SampleRow{row.integer(kSeq), shown(row), 0});
-    if (candidate.done) {
-      candidate.mask = sure | rowWords(row, all_ & ~sure);
+    if (++seen > tuning_.candidateBudget || overBytes()) {
+      return plain(subset, limit);
     }
-    const size_t before = found.size();
-    const bool full = take(candidate);
-    if (found.size() > before) keep(row);
-    if (full) return found;
-  }
-  candidatesAll_ = true;
-  return found;
-}
-
-std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t below,
-                                      int64_t limit, std::vector<int64_t> found) {
-  using namespace statements;
-  const sqlite::Value values[] = {binds_.windowed, binds_.since, justBelow(below), binds_.from};
-  sqlite::Statement statement = connection_.prepare(searchNewest, values);
-  sqlite::Statement& row = statement;
-  int scanned = 0;
-  while (row.step()) {
-    if (++scanned > tuning_.scanBudget) {
-      return drive(rarest, subset, below, limit, std::move(found));
-    }
-    below = row.integer(kSeq);
-    if (!shown(row) || !holdsAll(row, subset)) continue;
+    if (!shown(row)) continue;
+    if (((rowWords(row, subset & ~sure) | sure) & subset) != subset) continue;
     keep(row);
-    found.push_back(below);
+    found.push_back(row.integer(kSeq));
     if (static_cast<int64_t>(found.size()) == limit) break;
   }
   return found;
 }
 
-std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
-  subset &= all_;
-  std::vector<int64_t> found;
-  if (subset == 0 || limit <= 0) return found;
+std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t atMost,
+                                      int64_t limit, std::vector<int64_t> found) {
+  using namespace statements;
+  const sqlite::Value values[] = {binds_.windowed, binds_.since, atMost, binds_.from};
+  sqlite::Statement statement = connection_.prepare(searchNewest, values);
+  sqlite::Statement& row = statement;
+  int scanned = 0;
+  while (row.step()) {
+    if (++scanned > tuning_.scanBudget || overBytes()) {
+      return drive(rarest, subset, atMost, limit, std::move(found));
+    }
+    const int64_t seq = row.integer(kSeq);
+    atMost = justBelow(seq);
+    if (!shown(row) || !holdsAll(row, subset)) continue;
+    keep(row);
+    found.push_back(seq);
+    if (static_cast<int64_t>(found.size()) == limit) break;
+  }
+  return found;
+}
+
+uint32_t FastSearch::drivers(uint32_t subset, size_t& rarest) {
   std::vector<size_t> order;
   for (size_t i = 0; i < terms_.size(); ++i) {
     if (has(subset, i)) order.push_back(i);
   }
-  if (cheap(subset)) return plain(subset, limit);
-
-  // The newest rows first, from the sample, which grows as needed.
-  for (size_t at = 0;; ++at) {
-    if (at == sample_.size() && !extendSample()) break;
-    const SampleRow& row = sample_[at];
-    if (row.done && (row.mask & subset) == subset) {
-      found.push_back(row.seq);
-      if (static_cast<int64_t>(found.size()) == limit) return found;
-    }
-  }
-  if (sampledAll_ || sample_.empty()) return found;
-  if (found.empty() && noneHolds(subset)) return found;
-  const int64_t below = sample_.back().seq;
-
-  // The rarest terms in the sample drive, while the match they make stays
-  // cheap; a term in more than one sampled row in twenty is too common to.
-  estimateDrivers();
-  if (unknown_) return plain(subset, limit);
   std::vector<int> counts(terms_.size(), 0);
   for (const SampleRow& row : sample_) {
     for (size_t i = 0; i < terms_.size(); ++i) counts[i] += has(row.mask, i) ? 1 : 0;
@@ -325,6 +286,8 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return counts[a] != counts[b] ? counts[a] < counts[b] : driverPages_[a] < driverPages_[b];
   });
+  rarest = order.front();
+  // A term in more than one sampled row in twenty is too common to drive.
   const int common = static_cast<int>(sample_.size()) / 20;
   uint32_t driven = 0;
   double cost = 0;
@@ -337,8 +300,57 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
     driven |= uint32_t{1} << i;
     cost += driverPages_[i];
   }
-  if (driven != 0) return drive(driven, subset, below, limit, std::move(found));
-  return scan(subset, uint32_t{1} << order.front(), below, limit, std::move(found));
+  return driven;
+}
+
+std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
+  subset &= all_;
+  std::vector<int64_t> found;
+  if (subset == 0 || limit <= 0) return found;
+  if (cheap(subset)) return plain(subset, limit);
+
+  // The newest rows first, from the sample, which grows as needed.
+  for (size_t at = 0;; ++at) {
+    if (at == sample_.size() && !extendSample()) break;
+    if (!sample_[at].done) continue;
+    const uint32_t held = sample_[at].mask;
+    if ((held & subset) != subset && ((held | sample_[at].unsure) & subset) == subset) {
+      // The row's beginnings leave it open. When a few rare terms settle it
+      // and every row after it through the index, they drive from here;
+      // otherwise the rest of its texts is read.
+      while (extendSample()) {
+      }
+      if (found.empty() && noneHolds(subset)) return found;
+      estimateDrivers();
+      if (unknown_) return plain(subset, limit);
+      size_t rarest = 0;
+      const uint32_t driven = drivers(subset, rarest);
+      double cost = 0;
+      for (size_t i = 0; i < terms_.size(); ++i) cost += has(driven, i) ? driverPages_[i] : 0;
+      if (driven != 0 && cost <= tuning_.plainPages) {
+        return drive(driven, subset, sample_[at].seq, limit, std::move(found));
+      }
+      settle(sample_[at]);
+    }
+    // The sample may have grown since: the row is looked up again.
+    const SampleRow& row = sample_[at];
+    if ((row.mask & subset) == subset) {
+      found.push_back(row.seq);
+      if (static_cast<int64_t>(found.size()) == limit) return found;
+    }
+  }
+  if (sampledAll_ || sample_.empty()) return found;
+  if (found.empty() && noneHolds(subset)) return found;
+  const int64_t atMost = justBelow(sample_.back().seq);
+
+  // The rarest terms in the sample drive, while the match they make stays
+  // cheap; when every term is common, the newest rows go on.
+  estimateDrivers();
+  if (unknown_) return plain(subset, limit);
+  size_t rarest = 0;
+  const uint32_t driven = drivers(subset, rarest);
+  if (driven != 0) return drive(driven, subset, atMost, limit, std::move(found));
+  return scan(subset, uint32_t{1} << rarest, atMost, limit, std::move(found));
 }
 
 }  // namespace parlino

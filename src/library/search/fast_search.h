@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -44,13 +45,6 @@ class FastSearch {
   // The plain statement's rows for `subset`.
   std::vector<int64_t> plain(uint32_t subset, int64_t limit);
 
-  // How many index pages the term's entries fill.
-  double pages(size_t term);
-
-  // Whether any row, finished or not, holds the term (within the filter,
-  // as far as the newest rows tell).
-  bool occurs(size_t term);
-
   // Whether no finished row at all holds the rarest terms of `subset`
   // together, as far as FTS5 reading at most SearchTuning::absentPages of
   // the index tells: then no row holds the subset, and a search that found
@@ -58,10 +52,6 @@ class FastSearch {
   // match nothing as a whole, and driving through their rarer words would
   // read rows up to the budget to prove it.
   bool noneHolds(uint32_t subset);
-
-  // Whether term `a` is more common than term `b`: in more of the newest
-  // rows, then with more index pages.
-  bool commoner(size_t a, size_t b);
 
   // Of the rows `seqs`, those this search read whole on its way, in no
   // particular order; the others must be read again to be shown.
@@ -72,6 +62,12 @@ class FastSearch {
     int64_t seq;
     bool done;  // finished, and admitted by the filter: a row that can be shown
     uint32_t mask;
+    // Terms the beginnings of the row's texts do not show, where the rest
+    // was not read yet, and what settles them (RowWords::rest).
+    uint32_t unsure = 0;
+    uint8_t cut = 0;
+    std::string finalType;
+    std::string rawType;
   };
   // Whether the row at `row` (of searchNewest or searchDriven) can be shown.
   bool shown(const sqlite::Statement& row);
@@ -81,12 +77,23 @@ class FastSearch {
   bool holdsAll(const sqlite::Statement& row, uint32_t terms);
   // The terms of `wanted` that the row at `row` holds.
   uint32_t rowWords(const sqlite::Statement& row, uint32_t wanted);
+  // Reads the rest of a sampled row's texts for the terms its beginnings
+  // left unsure.
+  void settle(SampleRow& row);
+  // Whether the rows read, or the texts read whole, exceed the search's
+  // budgets of bytes.
+  bool overBytes() const;
+  // The terms of `subset` that drive an FTS5 match, rarest in the sample
+  // first, while the match stays cheap; none when every term is too common.
+  // `rarest` is set to the rarest term.
+  uint32_t drivers(uint32_t subset, size_t& rarest);
   // Keeps what an answer shows of the row at `row`.
   void keep(const sqlite::Statement& row);
 
-  std::vector<int64_t> drive(uint32_t driven, uint32_t subset, int64_t below, int64_t limit,
+  // Both go on from the row `atMost` down.
+  std::vector<int64_t> drive(uint32_t driven, uint32_t subset, int64_t atMost, int64_t limit,
                              std::vector<int64_t> found);
-  std::vector<int64_t> scan(uint32_t subset, uint32_t rarest, int64_t below, int64_t limit,
+  std::vector<int64_t> scan(uint32_t subset, uint32_t rarest, int64_t atMost, int64_t limit,
                             std::vector<int64_t> found);
 
   sqlite::Connection& connection_;
@@ -102,6 +109,10 @@ class FastSearch {
   sqlite::Statement newest_;
   bool sampledAll_ = false;  // the sample holds every row of the table
   std::vector<SampleRow> sample_;
+  // The texts' bytes of the rows read: each row is read to its end for its
+  // status, which lies past them. RowWords counts those it read whole.
+  int64_t sampledBytes_ = 0;
+  int64_t readBytes_ = 0;
 
   bool estimated_ = false;
   bool unknown_ = false;  // some page count could not be read
@@ -109,14 +120,6 @@ class FastSearch {
   // How each term drives an FTS5 match and what that costs.
   std::vector<SearchTerm> driverForms_;
   std::vector<double> driverPages_;
-
-  // The rows the last driving terms matched below the sample, newest first,
-  // each with every term it holds: the closest matches search one set of
-  // words after another, and most of them drive alike.
-  uint32_t candidatesDriven_ = 0;
-  int64_t candidatesBelow_ = 0;
-  std::vector<SampleRow> candidates_;
-  bool candidatesAll_ = false;  // every row the driving terms match
 
   // The rows found, or about to be, as keep() read them.
   std::unordered_map<int64_t, ReadRow> read_;

@@ -45,8 +45,8 @@ RowWords::Text RowWords::read(int column, int64_t seq, std::string_view type,
   if (type == "null") return {};
   if ((type == "text" || type == "blob") && storedAsUtf8()) {
     const int64_t size = values_[column].read(seq, bytes.value_or(INT64_MAX), buffer_);
-    if (size == static_cast<int64_t>(buffer_.size())) return {buffer_, false};
-    return {std::string_view(buffer_).substr(0, characterEnd(buffer_)), true};
+    if (size == static_cast<int64_t>(buffer_.size())) return {buffer_, size, false};
+    return {std::string_view(buffer_).substr(0, characterEnd(buffer_)), size, true};
   }
   sqlite::Statement& whole = whole_[column];
   const sqlite::Value values[] = {seq};
@@ -56,23 +56,45 @@ RowWords::Text RowWords::read(int column, int64_t seq, std::string_view type,
     whole.rebind(values);
   }
   if (!whole.step()) return {};
-  return {whole.bytes(0), false};
+  const std::string_view text = whole.bytes(0);
+  return {text, static_cast<int64_t>(text.size()), false};
 }
 
-uint32_t RowWords::match(int64_t seq, std::string_view finalType, std::string_view rawType,
-                         uint32_t wanted) {
+RowWords::Held RowWords::beginnings(int64_t seq, std::string_view finalType,
+                                    std::string_view rawType, uint32_t wanted) {
+  const std::array<std::string_view, 2> types = {finalType, rawType};
+  Held held;
+  for (int column = 0; column < 2; ++column) {
+    // A text no longer needed is still measured beside a long one: the
+    // row's size is what stepping over it costs. Beside a short one it is
+    // most likely short too, and measuring it would cost a look-up a row.
+    if ((held.found & wanted) == wanted) {
+      if (held.cut != 0) held.bytes += size(column, seq, types[column]);
+      continue;
+    }
+    const Text text = read(column, seq, types[column], prefixBytes_);
+    held.bytes += text.size;
+    if (text.cut) held.cut |= uint8_t{1} << column;
+    held.found |= matcher_.match(text.bytes, text.cut, wanted & ~held.found);
+  }
+  held.unsure = held.cut != 0 ? wanted & ~held.found : 0;
+  return held;
+}
+
+int64_t RowWords::size(int column, int64_t seq, std::string_view type) {
+  if ((type != "text" && type != "blob") || !storedAsUtf8()) return 0;
+  return values_[column].read(seq, 0, buffer_);
+}
+
+uint32_t RowWords::rest(int64_t seq, std::string_view finalType, std::string_view rawType,
+                        const Held& held) {
   const std::array<std::string_view, 2> types = {finalType, rawType};
   uint32_t found = 0;
-  std::array<bool, 2> cut = {false, false};
-  for (int column = 0; column < 2 && (found & wanted) != wanted; ++column) {
-    const Text text = read(column, seq, types[column], prefixBytes_);
-    cut[column] = text.cut;
-    found |= matcher_.match(text.bytes, text.cut, wanted & ~found);
-  }
-  for (int column = 0; column < 2 && (found & wanted) != wanted; ++column) {
-    if (!cut[column]) continue;
+  for (int column = 0; column < 2 && (found & held.unsure) != held.unsure; ++column) {
+    if ((held.cut >> column & 1) == 0) continue;
     const Text text = read(column, seq, types[column], std::nullopt);
-    found |= matcher_.match(text.bytes, false, wanted & ~found);
+    wholeBytes_ += text.size;
+    found |= matcher_.match(text.bytes, false, held.unsure & ~found);
   }
   return found;
 }

@@ -25,19 +25,45 @@ class RowWords {
   RowWords(sqlite::Connection& connection, const FtsTokenizer& tokenizer,
            std::span<const SearchTerm> terms, int64_t prefixBytes);
 
+  // What the beginnings of a row's texts show.
+  struct Held {
+    uint32_t found = 0;   // terms found
+    uint32_t unsure = 0;  // terms wanted but not found, in a text read only in part
+    uint8_t cut = 0;      // bit c: text c (0 final, 1 raw) was read only in part
+    int64_t bytes = 0;    // the two texts' whole size
+  };
+
+  // The terms of `wanted` the first bytes of the row's texts show.
+  // `finalType` and `rawType` are what typeof() says of the row's two texts,
+  // which the row's own statement reads without loading them.
+  Held beginnings(int64_t seq, std::string_view finalType, std::string_view rawType,
+                  uint32_t wanted);
+
+  // The terms of `held.unsure` that the rest of the texts hold, read whole.
+  uint32_t rest(int64_t seq, std::string_view finalType, std::string_view rawType,
+                const Held& held);
+
+  // The bytes of all texts rest() has read whole.
+  int64_t wholeBytes() const { return wholeBytes_; }
+
   // Bit i is set when terms[i] matches the row; `wanted` names the terms to
-  // look for. `finalType` and `rawType` are what typeof() says of the row's
-  // two texts, which the row's own statement reads without loading them.
+  // look for. The beginnings first, the rest where they leave a term unsure.
   uint32_t match(int64_t seq, std::string_view finalType, std::string_view rawType,
-                 uint32_t wanted);
+                 uint32_t wanted) {
+    const Held held = beginnings(seq, finalType, rawType, wanted);
+    return held.found | (held.unsure != 0 ? rest(seq, finalType, rawType, held) : 0);
+  }
 
  private:
   struct Text {
     std::string_view bytes;
+    int64_t size = 0;  // of the whole text
     bool cut = false;
   };
   // The text of `column` (0 final, 1 raw), its first `bytes` bytes or whole.
   Text read(int column, int64_t seq, std::string_view type, std::optional<int64_t> bytes);
+  // The whole size of a text read incrementally; 0 for any other.
+  int64_t size(int column, int64_t seq, std::string_view type);
   bool storedAsUtf8();
 
   sqlite::Connection& connection_;
@@ -47,6 +73,7 @@ class RowWords {
   sqlite::ValueBytes values_[2];
   sqlite::Statement whole_[2];
   std::string buffer_;
+  int64_t wholeBytes_ = 0;
 };
 
 }  // namespace parlino

@@ -24,6 +24,16 @@ struct SearchTuning {
   // speech, so most dictations are read whole at once, and one of megabytes
   // that shows the words early is settled without reading the rest.
   int64_t rowPrefixBytes = 16384;
+  // Bytes of texts in the newest rows read to learn how common each word is:
+  // a row's status lies past its texts, so each is read to its end, and a
+  // few dictations of megabytes tell as much as hundreds of short ones.
+  int64_t sampleBytes = int64_t{16} << 20;
+  // Bytes of texts in the rows one search steps over, and in the texts it
+  // reads whole to check words, before the plain statement takes over.
+  // Stepping over a row of megabytes follows the chain of pages it lies on,
+  // some 4 GB a second; checking words in a text, some 200 MB a second.
+  int64_t readBytes = int64_t{1} << 30;
+  int64_t wholeBytes = int64_t{32} << 20;
 
   // Closest matches (closest_matches):
   // Index pages above which a word is not asked whether it occurs at all:
@@ -48,6 +58,8 @@ struct SearchTuning {
   int closestScoredRows = 2000;
   // Newest rows scored by the words they hold when every word is too common.
   int closestScanRows = 2000;
+  // Bytes of texts in those rows, when they are dictations of megabytes.
+  int64_t closestScanBytes = int64_t{64} << 20;
   // Terms read from the range of a word's first letters to repair it.
   int closestRepairTerms = 100000;
   // What looking up one spelling in the vocabulary costs, in index pages,

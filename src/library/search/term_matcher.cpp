@@ -1,57 +1,68 @@
 #include "library/search/term_matcher.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace parlino {
-namespace {
 
-class Collector final : public FtsTokenizer::Sink {
+class TermMatcher::Reader final : public FtsTokenizer::Sink {
  public:
-  Collector(std::string& bytes, std::vector<std::pair<uint32_t, uint32_t>>& tokens, size_t end)
-      : bytes_(bytes), tokens_(tokens), end_(end) {}
+  Reader(TermMatcher& matcher, size_t end, uint32_t wanted)
+      : matcher_(matcher), end_(end), wanted_(wanted) {}
+
   bool token(std::string_view token, int /*start*/, int end) override {
     if (static_cast<size_t>(end) >= end_) return false;
-    tokens_.emplace_back(static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(token.size()));
-    bytes_ += token;
+    const std::span<const SearchTerm> terms = matcher_.terms_;
+    for (size_t i = 0; i < terms.size(); ++i) {
+      const uint32_t bit = uint32_t{1} << i;
+      if ((wanted_ & bit) != 0 && (found_ & bit) == 0 && endsWith(terms[i], token)) found_ |= bit;
+    }
+    std::vector<std::string>& recent = matcher_.recent_;
+    if (!recent.empty()) recent[read_ & (recent.size() - 1)].assign(token);
+    ++read_;
+    return (found_ & wanted_) != wanted_;
+  }
+
+  uint32_t found() const { return found_; }
+
+ private:
+  // Whether the term ends with `token`, its last token as a prefix of it,
+  // and the tokens before it are the last ones read. The token is compared
+  // first: it rules out nearly every place.
+  bool endsWith(const SearchTerm& term, std::string_view token) const {
+    const size_t length = term.tokens.size();
+    if (length == 0 || !token.starts_with(term.tokens.back())) return false;
+    if (read_ < length - 1) return false;
+    const std::vector<std::string>& recent = matcher_.recent_;
+    const size_t first = read_ - (length - 1);
+    for (size_t k = 0; k + 1 < length; ++k) {
+      if (recent[(first + k) & (recent.size() - 1)] != term.tokens[k]) return false;
+    }
     return true;
   }
 
- private:
-  std::string& bytes_;
-  std::vector<std::pair<uint32_t, uint32_t>>& tokens_;
+  TermMatcher& matcher_;
   size_t end_;  // tokens that reach this far are left out
+  uint32_t wanted_;
+  uint32_t found_ = 0;
+  size_t read_ = 0;  // tokens read
 };
 
-}  // namespace
-
 TermMatcher::TermMatcher(const FtsTokenizer& tokenizer, std::span<const SearchTerm> terms)
-    : tokenizer_(tokenizer), terms_(terms) {}
-
-bool TermMatcher::holds(const SearchTerm& term) const {
-  const size_t length = term.tokens.size();
-  if (length == 0 || tokens_.size() < length) return false;
-  const auto at = [&](size_t i) {
-    return std::string_view(bytes_).substr(tokens_[i].first, tokens_[i].second);
-  };
-  for (size_t first = 0; first + length <= tokens_.size(); ++first) {
-    size_t i = 0;
-    while (i + 1 < length && at(first + i) == term.tokens[i]) ++i;
-    if (i + 1 == length && at(first + i).starts_with(term.tokens[i])) return true;
-  }
-  return false;
+    : tokenizer_(tokenizer), terms_(terms) {
+  size_t longest = 1;
+  for (const SearchTerm& term : terms) longest = std::max(longest, term.tokens.size());
+  // The tokens before a term's last; a power of two, so that a place in
+  // turn is a mask, not a division. Terms of one token need none.
+  if (longest > 1) recent_.resize(std::bit_ceil(longest - 1));
 }
 
 uint32_t TermMatcher::match(std::string_view column, bool cut, uint32_t wanted) {
-  uint32_t found = 0;
-  bytes_.clear();
-  tokens_.clear();
-  Collector collector(bytes_, tokens_, cut ? column.size() : SIZE_MAX);
-  tokenizer_.tokenize(column, FTS5_TOKENIZE_DOCUMENT, collector);
-  for (size_t i = 0; i < terms_.size(); ++i) {
-    const uint32_t bit = uint32_t{1} << i;
-    if ((wanted & bit) != 0 && holds(terms_[i])) found |= bit;
-  }
-  return found;
+  if (wanted == 0) return 0;
+  Reader reader(*this, cut ? column.size() : SIZE_MAX, wanted);
+  tokenizer_.tokenize(column, FTS5_TOKENIZE_DOCUMENT, reader);
+  return reader.found();
 }
 
 }  // namespace parlino

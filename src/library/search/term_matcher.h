@@ -25,12 +25,15 @@ class TermMatcher {
   uint32_t match(std::string_view column, bool cut, uint32_t wanted);
 
  private:
-  bool holds(const SearchTerm& term) const;
+  class Reader;
 
   const FtsTokenizer& tokenizer_;
   std::span<const SearchTerm> terms_;
-  std::string bytes_;  // the tokens of the column at hand, end to end
-  std::vector<std::pair<uint32_t, uint32_t>> tokens_;  // offset and size in bytes_
+  // The last tokens read, as many as come before the last of the longest
+  // term, in turn: a term is checked where its last token comes, so a text
+  // is read only until every term wanted is found, and no more of it is held
+  // than a term spans.
+  std::vector<std::string> recent_;
 };
 
 }  // namespace parlino

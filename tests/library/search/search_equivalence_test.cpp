@@ -460,15 +460,28 @@ SearchTuning firstBytes(SearchTuning tuning, int64_t bytes) {
   return tuning;
 }
 
+// Budgets of bytes a few rows fill: the sample ends early, and the newest
+// rows and the driving words give way as their row budgets would.
+SearchTuning fewBytes(SearchTuning tuning) {
+  tuning.sampleBytes = 300;
+  tuning.readBytes = 3000;
+  tuning.wholeBytes = 1000;
+  return tuning;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tunings, SearchEquivalence,
-    ::testing::Values(Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10, 1}},
-                      Case{"SmallBudgets", 1500, 1500, {16, -1, 30, 50, 4}},
-                      Case{"LargeSample", 1500, 1000, {64, -1, 400, 300}},
-                      Case{"WholeLibraryInSample", 300, 1000, {512, -1, 20000, 10000}},
-                      Case{"Defaults", 1500, 500, {}},
-                      Case{"TextsReadInPieces", 1500, 1000, firstBytes({16, -1, 30, 50, 4}, 7)},
-                      Case{"TextsReadByTheByte", 600, 500, firstBytes({4, -1, 5, 10, 1}, 1)}),
+    ::testing::Values(
+        Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10, 1}},
+        Case{"SmallBudgets", 1500, 1500, {16, -1, 30, 50, 4}},
+        Case{"LargeSample", 1500, 1000, {64, -1, 400, 300}},
+        Case{"WholeLibraryInSample", 300, 1000, {512, -1, 20000, 10000}},
+        Case{"Defaults", 1500, 500, {}},
+        Case{"TextsReadInPieces", 1500, 1000, firstBytes({16, -1, 30, 50, 4}, 7)},
+        Case{"TextsReadByTheByte", 600, 500, firstBytes({4, -1, 5, 10, 1}, 1)},
+        Case{"ByteBudgets", 1500, 1000, fewBytes(firstBytes({64, -1, 400, 300, 4}, 9))},
+        // Rare words cheap enough to drive from a row left open.
+        Case{"RareWordsDriveFromARowLeftOpen", 1500, 1000, firstBytes({64, 2, 400, 300, 4}, 9)}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
