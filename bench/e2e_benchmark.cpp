@@ -451,6 +451,7 @@ const char* verdict(bool met) {
 
 // A library of `count` finished dictations of `bytes` bytes each, indexed for
 // search as the app indexes them, in a folder of its own under /tmp; its path.
+// The eleventh newest ends with a word no other holds.
 std::string libraryOfLongDictations(int count, size_t bytes) {
   char folder[] = "/tmp/parlino-long-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -477,11 +478,14 @@ std::string libraryOfLongDictations(int count, size_t bytes) {
   std::string text;
   while (text.size() < bytes) text += "the long dictation goes on and on ";
   text.resize(bytes);
+  std::string rare = text;
+  rare.replace(rare.size() - 8, 8, " zebra. ");
   for (int i = 0; i < count; ++i) {
     const std::string id = "LONG-" + std::to_string(i);
+    const std::string& body = i == count - 11 ? rare : text;
     sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_double(insert, 2, 1700000000.0 + i);
-    sqlite3_bind_text(insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }
@@ -516,6 +520,10 @@ void worstCases(const std::string& dataDirectory) {
        toolCall("recent_dictations", {{"limit", 50}, {"days", 100000}})},
       {"search_dictations 50, 4 MB dictations", longFolder,
        toolCall("search_dictations", {{"query", "long dictation"}, {"limit", 50}})},
+      {"search, a word at one 4 MB dictation's end", longFolder,
+       toolCall("search_dictations", {{"query", "dictation zebra"}, {"limit", 10}})},
+      {"search, closest matches in 4 MB dictations", longFolder,
+       toolCall("search_dictations", {{"query", "long dictatoin"}, {"limit", 10}})},
       {"1 MiB line of small numbers", dataDirectory, numbers},
       {"60 MB line (over the cap)", dataDirectory,
        R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":")" +
