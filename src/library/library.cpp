@@ -163,7 +163,7 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
   // as the answer shows them.
   std::unordered_map<int64_t, ReadRow> known;
   if (!read.empty() && sqlite::storedAsUtf8(connection_)) {
-    for (ReadRow& row : read) known.emplace(row.fields.seq, std::move(row));
+    for (ReadRow& row : read) known.emplace(row.seq, std::move(row));
   }
   sqlite::ValueBytes finalText(connection_, "dictations", "final_text");
   sqlite::ValueBytes rawText(connection_, "dictations", "raw_text");

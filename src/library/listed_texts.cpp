@@ -21,8 +21,14 @@ std::optional<Dictation> listedRow(ReadRow row, sqlite::ValueBytes& finalText,
   if ((!finalNull && !isText(row.finalType)) || (!rawNull && !isText(row.rawType))) {
     return std::nullopt;
   }
-  Dictation& dictation = row.fields;
-  const int64_t seq = dictation.seq;
+  Dictation dictation{.id = std::move(row.id),
+                      .createdAt = row.createdAt,
+                      .text = {},
+                      .rawText = std::nullopt,
+                      .appName = std::move(row.appName),
+                      .duration = row.duration,
+                      .seq = row.seq};
+  const int64_t seq = row.seq;
   std::string bytes;
   if (!rawNull) {
     rawText.read(seq, textBytes, bytes);
@@ -35,7 +41,7 @@ std::optional<Dictation> listedRow(ReadRow row, sqlite::ValueBytes& finalText,
   } else {
     dictation.text = dictation.rawText.value_or("");
   }
-  return std::move(dictation);
+  return dictation;
 }
 
 }  // namespace parlino

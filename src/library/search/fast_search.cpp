@@ -145,11 +145,11 @@ void FastSearch::keep(const sqlite::Statement& row) {
   using namespace statements;
   const int64_t seq = row.integer(kSeq);
   ReadRow& kept = read_[seq];
-  kept.fields.id = row.text(kIdColumn).value_or("");
-  kept.fields.createdAt = row.real(kCreatedAtColumn);
-  kept.fields.appName = row.text(kAppNameColumn);
-  kept.fields.duration = row.real(kDurationColumn);
-  kept.fields.seq = seq;
+  kept.seq = seq;
+  kept.id = row.text(kIdColumn).value_or("");
+  kept.createdAt = row.real(kCreatedAtColumn);
+  kept.appName = row.text(kAppNameColumn);
+  kept.duration = row.real(kDurationColumn);
   kept.finalType = row.bytes(kFinalType);
   kept.rawType = row.bytes(kRawType);
 }
