@@ -115,8 +115,13 @@ std::string generatedLibrary() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string path = generatedLibrary();
   // Sample rows, index pages below which the plain statement runs (-1:
-  // never), candidates, rows scanned past the sample.
-  for (const SearchTuning& tuning : {SearchTuning{4, -1, 5, 10}, SearchTuning{32, -1, 60, 40}}) {
+  // never), candidates, rows scanned past the sample. The third reads texts
+  // a few bytes at a time, so that rows are left open and settled, and its
+  // rare words are cheap enough to drive from them.
+  SearchTuning inPieces{16, 2, 30, 50};
+  inPieces.rowPrefixBytes = 5;
+  for (const SearchTuning& tuning :
+       {SearchTuning{4, -1, 5, 10}, SearchTuning{32, -1, 60, 40}, inPieces}) {
     libraries.push_back(std::make_unique<Library>(path, tuning));
   }
   return 0;
