@@ -310,6 +310,7 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
   if (cheap(subset)) return plain(subset, limit);
 
   // The newest rows first, from the sample, which grows as needed.
+  bool settling = false;  // rows left open are read whole
   for (size_t at = 0;; ++at) {
     if (at == sample_.size() && !extendSample()) break;
     if (!sample_[at].done) continue;
@@ -317,18 +318,22 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
     if ((held & subset) != subset && ((held | sample_[at].unsure) & subset) == subset) {
       // The row's beginnings leave it open. When a few rare terms settle it
       // and every row after it through the index, they drive from here;
-      // otherwise the rest of its texts is read.
-      while (extendSample()) {
-      }
-      if (found.empty() && noneHolds(subset)) return found;
-      estimateDrivers();
-      if (unknown_) return plain(subset, limit);
-      size_t rarest = 0;
-      const uint32_t driven = drivers(subset, rarest);
-      double cost = 0;
-      for (size_t i = 0; i < terms_.size(); ++i) cost += has(driven, i) ? driverPages_[i] : 0;
-      if (driven != 0 && cost <= tuning_.plainPages) {
-        return drive(driven, subset, sample_[at].seq, limit, std::move(found));
+      // otherwise the rest of its texts is read, and of every row left open
+      // after it.
+      if (!settling) {
+        while (extendSample()) {
+        }
+        if (found.empty() && noneHolds(subset)) return found;
+        estimateDrivers();
+        if (unknown_) return plain(subset, limit);
+        size_t rarest = 0;
+        const uint32_t driven = drivers(subset, rarest);
+        double cost = 0;
+        for (size_t i = 0; i < terms_.size(); ++i) cost += has(driven, i) ? driverPages_[i] : 0;
+        if (driven != 0 && cost <= tuning_.plainPages) {
+          return drive(driven, subset, sample_[at].seq, limit, std::move(found));
+        }
+        settling = true;
       }
       settle(sample_[at]);
     }
