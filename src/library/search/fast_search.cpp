@@ -1,6 +1,8 @@
 #include "library/search/fast_search.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 
 #include "library/search/search_statements.h"
 
@@ -125,10 +127,34 @@ uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
   const int64_t seq = row.integer(kSeq);
   const std::string_view finalType = row.bytes(kFinalType);
   const std::string_view rawType = row.bytes(kRawType);
-  const RowWords::Held held = words_.beginnings(seq, finalType, rawType, wanted);
+  const std::array<std::string_view, 2> loaded = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
+  const RowWords::Held held =
+      words_.beginnings(seq, finalType, rawType, wanted, loadTexts_ ? &loaded : nullptr);
   readBytes_ += held.bytes;
   if (held.unsure == 0) return held.found;
   return held.found | words_.rest(seq, finalType, rawType, held);
+}
+
+bool FastSearch::stopsLoading(const sqlite::Statement& row) {
+  using namespace statements;
+  if (!loadTexts_) return false;
+  const size_t size = row.bytes(kFinalText).size() + row.bytes(kRawTextColumn).size();
+  if (static_cast<int64_t>(size) <= tuning_.rowPrefixBytes) return false;
+  loadTexts_ = false;
+  return true;
+}
+
+sqlite::Statement FastSearch::newestRows(int64_t atMost) {
+  const int64_t load = loadTexts_ ? 1 : 0;
+  const sqlite::Value values[] = {binds_.windowed, binds_.since, load, load, atMost, binds_.from};
+  return connection_.prepare(statements::searchNewest, values);
+}
+
+sqlite::Statement FastSearch::drivenRows(std::string_view expression, int64_t atMost) {
+  const int64_t load = loadTexts_ ? 1 : 0;
+  const sqlite::Value values[] = {binds_.windowed, binds_.since, load,       load,
+                                  expression,      atMost,       binds_.from};
+  return connection_.prepare(statements::searchDriven, values);
 }
 
 bool FastSearch::overBytes() const {
@@ -175,20 +201,19 @@ bool FastSearch::extendSample() {
       sampledBytes_ >= tuning_.sampleBytes) {
     return false;
   }
-  if (!newest_) {
-    const sqlite::Value values[] = {binds_.windowed, binds_.since, binds_.atMost, binds_.from};
-    newest_ = connection_.prepare(searchNewest, values);
-  }
+  if (!newest_) newest_ = newestRows(newestAtMost_);
   sqlite::Statement& row = newest_;
   if (!row.step()) {
     sampledAll_ = true;
     return false;
   }
-  // Only the beginnings of the texts are read: the sample tells how common
-  // each term is, and a row's rest is read only when its turn comes.
+  // Texts not loaded are read only as far as their beginnings: the sample
+  // tells how common each term is, and a row's rest is read only when its
+  // turn comes.
   const int64_t seq = row.integer(kSeq);
-  const RowWords::Held held =
-      words_.beginnings(seq, row.bytes(kFinalType), row.bytes(kRawType), all_);
+  const std::array<std::string_view, 2> loaded = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
+  const RowWords::Held held = words_.beginnings(seq, row.bytes(kFinalType), row.bytes(kRawType),
+                                                all_, loadTexts_ ? &loaded : nullptr);
   sampledBytes_ += held.bytes;
   readBytes_ += held.bytes;
   SampleRow& sampled = sample_.emplace_back();
@@ -204,6 +229,12 @@ bool FastSearch::extendSample() {
   // A row that may hold every term may be found, unless the limit is reached
   // first.
   if (sampled.done && (held.found | held.unsure) == all_) keep(row);
+  if (stopsLoading(row)) {
+    // The last row holds the smallest seq there is: nothing lies below it.
+    if (seq == std::numeric_limits<int64_t>::min()) sampledAll_ = true;
+    newestAtMost_ = justBelow(seq);
+    newest_ = {};
+  }
   return true;
 }
 
@@ -235,20 +266,23 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
     if (driverForms_[i].exact) sure &= ~(uint32_t{1} << i);
   }
   const std::string expression = matchExpression(drivers);
-  const sqlite::Value values[] = {binds_.windowed, binds_.since, std::string_view(expression),
-                                  atMost, binds_.from};
-  sqlite::Statement statement = connection_.prepare(searchDriven, values);
+  sqlite::Statement statement = drivenRows(expression, atMost);
   sqlite::Statement& row = statement;
   int seen = 0;
   while (row.step()) {
     if (++seen > tuning_.candidateBudget || overBytes()) {
       return plain(subset, limit);
     }
-    if (!shown(row)) continue;
-    if (((rowWords(row, subset & ~sure) | sure) & subset) != subset) continue;
-    keep(row);
-    found.push_back(row.integer(kSeq));
-    if (static_cast<int64_t>(found.size()) == limit) break;
+    const int64_t seq = row.integer(kSeq);
+    if (shown(row) && ((rowWords(row, subset & ~sure) | sure) & subset) == subset) {
+      keep(row);
+      found.push_back(seq);
+      if (static_cast<int64_t>(found.size()) == limit) break;
+    }
+    if (stopsLoading(row)) {
+      if (seq == std::numeric_limits<int64_t>::min()) break;
+      statement = drivenRows(expression, justBelow(seq));
+    }
   }
   return found;
 }
@@ -256,8 +290,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
 std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t atMost,
                                       int64_t limit, std::vector<int64_t> found) {
   using namespace statements;
-  const sqlite::Value values[] = {binds_.windowed, binds_.since, atMost, binds_.from};
-  sqlite::Statement statement = connection_.prepare(searchNewest, values);
+  sqlite::Statement statement = newestRows(atMost);
   sqlite::Statement& row = statement;
   int scanned = 0;
   while (row.step()) {
@@ -266,10 +299,15 @@ std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t 
     }
     const int64_t seq = row.integer(kSeq);
     atMost = justBelow(seq);
-    if (!shown(row) || !holdsAll(row, subset)) continue;
-    keep(row);
-    found.push_back(seq);
-    if (static_cast<int64_t>(found.size()) == limit) break;
+    if (shown(row) && holdsAll(row, subset)) {
+      keep(row);
+      found.push_back(seq);
+      if (static_cast<int64_t>(found.size()) == limit) break;
+    }
+    if (stopsLoading(row)) {
+      if (seq == std::numeric_limits<int64_t>::min()) break;
+      statement = newestRows(atMost);
+    }
   }
   return found;
 }

@@ -77,6 +77,13 @@ class FastSearch {
   bool holdsAll(const sqlite::Statement& row, uint32_t terms);
   // The terms of `wanted` that the row at `row` holds.
   uint32_t rowWords(const sqlite::Statement& row, uint32_t wanted);
+  // Whether the row at `row` had its texts loaded and they were long: then
+  // no statement made from here on loads them, and the caller makes its
+  // statement again for the rows after this one.
+  bool stopsLoading(const sqlite::Statement& row);
+  // The statements, from the row `atMost` down.
+  sqlite::Statement newestRows(int64_t atMost);
+  sqlite::Statement drivenRows(std::string_view expression, int64_t atMost);
   // Reads the rest of a sampled row's texts for the terms its beginnings
   // left unsure.
   void settle(SampleRow& row);
@@ -106,8 +113,11 @@ class FastSearch {
   FilterBinds binds_;
   AppFilter app_;
 
+  // Whether the statements load the texts: until a long one is met.
+  bool loadTexts_ = true;
   sqlite::Statement newest_;
-  bool sampledAll_ = false;  // the sample holds every row of the table
+  int64_t newestAtMost_ = binds_.atMost;  // where newest_ is made from
+  bool sampledAll_ = false;               // the sample holds every row of the table
   std::vector<SampleRow> sample_;
   // The texts' bytes of the rows read: each row is read to its end for its
   // status, which lies past them. RowWords counts those it read whole.

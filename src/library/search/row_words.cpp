@@ -61,9 +61,17 @@ RowWords::Text RowWords::read(int column, int64_t seq, std::string_view type,
 }
 
 RowWords::Held RowWords::beginnings(int64_t seq, std::string_view finalType,
-                                    std::string_view rawType, uint32_t wanted) {
-  const std::array<std::string_view, 2> types = {finalType, rawType};
+                                    std::string_view rawType, uint32_t wanted,
+                                    const std::array<std::string_view, 2>* loaded) {
   Held held;
+  if (loaded != nullptr) {
+    for (const std::string_view text : *loaded) {
+      held.bytes += static_cast<int64_t>(text.size());
+      held.found |= matcher_.match(text, false, wanted & ~held.found);
+    }
+    return held;
+  }
+  const std::array<std::string_view, 2> types = {finalType, rawType};
   for (int column = 0; column < 2; ++column) {
     // A text no longer needed is still measured beside a long one: the
     // row's size is what stepping over it costs. Beside a short one it is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,9 +36,10 @@ class RowWords {
 
   // The terms of `wanted` the first bytes of the row's texts show.
   // `finalType` and `rawType` are what typeof() says of the row's two texts,
-  // which the row's own statement reads without loading them.
+  // which the row's own statement reads without loading them. Where that
+  // statement loaded the texts (`loaded`, as UTF-8), they are read whole.
   Held beginnings(int64_t seq, std::string_view finalType, std::string_view rawType,
-                  uint32_t wanted);
+                  uint32_t wanted, const std::array<std::string_view, 2>* loaded = nullptr);
 
   // The terms of `held.unsure` that the rest of the texts hold, read whole.
   uint32_t rest(int64_t seq, std::string_view finalType, std::string_view rawType,

@@ -14,32 +14,43 @@ namespace parlino::statements {
 #define PARLINO_FILTER_RANGE(ROWID) " AND " ROWID " <= ? AND " ROWID " >= ?"
 #define PARLINO_IN_WINDOW(PREFIX) "(? = 0 OR " PREFIX "created_at >= ?)"
 
-// Binds: windowed (0 or 1), since, at most, from (inclusive). The
-// newest rows first, with the types of the texts the index was made from
-// (the texts themselves are read a beginning at a time, by RowWords), what
-// the filter looks at, and the rest of what an answer shows: a row of
-// megabytes is read to its end for its status, and once is enough.
-inline constexpr const char* searchNewest =
-    "SELECT seq, status = 'done', typeof(final_text), typeof(raw_text), app_name, " PARLINO_IN_WINDOW(
-        "") ", id, created_at, duration FROM dictations WHERE 1" PARLINO_FILTER_RANGE("seq") " ORDER BY seq DESC";
+// The texts the index was made from, when the first placeholder says so
+// (twice, 1 or 0). Loading a text is the cheapest way to read a short one,
+// but a text of megabytes is loaded whole before anything of it is read; a
+// search that has met one reads them a beginning at a time instead (RowWords),
+// by the types of the texts, which SQLite reads without loading them.
+#define PARLINO_TEXTS(PREFIX)                                                            \
+  ", typeof(" PREFIX "final_text), typeof(" PREFIX "raw_text), CASE WHEN ? THEN " PREFIX \
+  "final_text END, CASE WHEN ? THEN " PREFIX "raw_text END"
 
-// Binds: windowed, since, the FTS5 expression, at most, from (inclusive). The rows that the most
-// telling words match, newest first, with the same columns.
+// Binds: windowed (0 or 1), since, texts (twice), at most, from (inclusive).
+// The newest rows first, with the texts, what the filter looks at, and the
+// rest of what an answer shows: a row of megabytes is read to its end for
+// its status, and once is enough.
+inline constexpr const char* searchNewest =
+    "SELECT seq, status = 'done', app_name, " PARLINO_IN_WINDOW("") ", id, created_at, duration" PARLINO_TEXTS(
+        "") " FROM dictations WHERE 1" PARLINO_FILTER_RANGE("seq") " ORDER BY seq DESC";
+
+// Binds: windowed, since, texts (twice), the FTS5 expression, at most, from (inclusive).
+// The rows that the most telling words match, newest first, with the same columns.
 inline constexpr const char* searchDriven =
-    "SELECT f.rowid, d.status = 'done', typeof(d.final_text), typeof(d.raw_text), d.app_name, " PARLINO_IN_WINDOW(
-        "d.") ", d.id, d.created_at, d.duration\n"
-              "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
-              "WHERE dictations_fts MATCH ?" PARLINO_FILTER_RANGE("f.rowid") " ORDER BY f.rowid DESC";
+    "SELECT f.rowid, d.status = 'done', d.app_name, " PARLINO_IN_WINDOW(
+        "d.") ", d.id, d.created_at, d.duration" PARLINO_TEXTS("d.") "\n"
+                                                                    "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
+                                                                    "WHERE dictations_fts MATCH ?" PARLINO_FILTER_RANGE(
+                                                                        "f.rowid") " ORDER BY f.rowid DESC";
 enum SearchColumn {
   kSeq,
   kDone,
-  kFinalType,
-  kRawType,
   kAppNameColumn,
   kInWindow,
   kIdColumn,
   kCreatedAtColumn,
-  kDurationColumn
+  kDurationColumn,
+  kFinalType,
+  kRawType,
+  kFinalText,
+  kRawTextColumn
 };
 
 // Binds: the FTS5 expression, at most, from (inclusive), windowed,
@@ -89,5 +100,6 @@ inline constexpr const char* ftsDeclaration =
 
 #undef PARLINO_FILTER_RANGE
 #undef PARLINO_IN_WINDOW
+#undef PARLINO_TEXTS
 
 }  // namespace parlino::statements

@@ -480,6 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TextsReadInPieces", 1500, 1000, firstBytes({16, -1, 30, 50, 4}, 7)},
         Case{"TextsReadByTheByte", 600, 500, firstBytes({4, -1, 5, 10, 1}, 1)},
         Case{"ByteBudgets", 1500, 1000, fewBytes(firstBytes({64, -1, 400, 300, 4}, 9))},
+        // Loaded texts until the first long one, met anywhere.
+        Case{"SomeTextsLong", 1500, 1000, firstBytes({4, -1, 5, 10, 1}, 100)},
         // Rare words cheap enough to drive from a row left open.
         Case{"RareWordsDriveFromARowLeftOpen", 1500, 1000, firstBytes({64, 2, 400, 300, 4}, 9)}),
     [](const auto& test) { return std::string(test.param.name); });
