@@ -10,12 +10,13 @@
 //      entries fill (index_pages); when all together fill few, the plain
 //      statement is the quickest way and runs as it is;
 //   2. newest rows: the newest rows are checked against the words with the
-//      tokenizer (term_matcher), which also shows how common each word is;
-//      each text is read only as far as its first 16 KB (row_words), so a
-//      dictation of megabytes costs little when it shows the words early. A
-//      row its beginning leaves open is settled when its turn comes: by the
-//      rarest words driving from it (step 3) when they are cheap to match,
-//      otherwise by reading it whole;
+//      tokenizer (term_matcher), which also shows how common each word is.
+//      The statements load the texts until one is longer than 16 KB; from
+//      there each text is read only as far as its first 16 KB (row_words),
+//      so a dictation of megabytes costs little when it shows the words
+//      early. A row its beginning leaves open is settled when its turn comes:
+//      by the rarest words driving from it (step 3) when they are cheap to
+//      match, otherwise by reading it whole;
 //   3. rarest-word drive: when the newest rows hold no match, FTS5 is first
 //      asked, cheaply, whether any row holds the rarest words together; when
 //      none does, nothing matches and the search ends (most questions an
