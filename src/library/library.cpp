@@ -162,7 +162,7 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
   // A row the search read whole needs only its texts, and those only as far
   // as the answer shows them.
   std::unordered_map<int64_t, ReadRow> known;
-  if (!read.empty() && sqlite::storedAsUtf8(connection_)) {
+  if (!read.empty() && storedAsUtf8()) {
     for (ReadRow& row : read) known.emplace(row.seq, std::move(row));
   }
   sqlite::ValueBytes finalText(connection_, "dictations", "final_text");
@@ -183,6 +183,11 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
     if (statement.step()) rows.push_back(readDictation(statement));
   }
   return rows;
+}
+
+bool Library::storedAsUtf8() {
+  if (!facts_.utf8) facts_.utf8 = sqlite::storedAsUtf8(connection_);
+  return *facts_.utf8;
 }
 
 SchemaFacts::Indexes Library::indexes() {

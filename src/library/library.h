@@ -105,6 +105,8 @@ class Library {
   // kept once the lookup succeeded; a lookup that met a lock is tried again
   // on the next use.
   SchemaFacts::Indexes indexes();
+  // Whether the library stores its texts in UTF-8, looked up once per file.
+  bool storedAsUtf8();
 
   std::vector<Dictation> query(const char* sql, std::span<const sqlite::Value> values);
   std::vector<Dictation> query(const char* sql, std::initializer_list<sqlite::Value> values) {

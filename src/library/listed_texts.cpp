@@ -6,19 +6,12 @@
 
 namespace parlino {
 
-namespace {
-
-bool isText(std::string_view type) {
-  return type == "text" || type == "blob";
-}
-
-}  // namespace
-
 std::optional<Dictation> listedRow(ReadRow row, sqlite::ValueBytes& finalText,
                                    sqlite::ValueBytes& rawText, int64_t textBytes) {
   const bool finalNull = row.finalType == "null";
   const bool rawNull = row.rawType == "null";
-  if ((!finalNull && !isText(row.finalType)) || (!rawNull && !isText(row.rawType))) {
+  if ((!finalNull && !sqlite::readsIncrementally(row.finalType)) ||
+      (!rawNull && !sqlite::readsIncrementally(row.rawType))) {
     return std::nullopt;
   }
   Dictation dictation{.id = std::move(row.id),

@@ -24,6 +24,9 @@ struct SchemaFacts {
   // written to its -wal. Nothing: unknown, and then the facts are not kept.
   std::optional<int64_t> version;
   std::optional<Indexes> indexes;
+  // Whether texts are stored in UTF-8 (PRAGMA encoding), so that found rows'
+  // texts can be read incrementally as the answer shows them.
+  std::optional<bool> utf8;
   SearchSchema search;
 };
 

@@ -154,14 +154,11 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
     }
     const std::string_view finalType = row.bytes(kNewestFinalType);
     const std::string_view rawType = row.bytes(kNewestRawType);
-    const RowWords::Held beginnings = rowWords.beginnings(seq, finalType, rawType, all);
-    const uint32_t held =
-        beginnings.found |
-        (beginnings.unsure != 0 ? rowWords.rest(seq, finalType, rawType, beginnings) : 0);
+    const RowWords::Held held = rowWords.match(seq, finalType, rawType, all);
     int count = 0;
-    for (const uint32_t mask : wordForms) count += (held & mask) != 0 ? 1 : 0;
+    for (const uint32_t mask : wordForms) count += (held.found & mask) != 0 ? 1 : 0;
     if (count > 0) scored.emplace_back(count, seq);
-    bytes += beginnings.bytes;
+    bytes += held.bytes;
     if (bytes > sources.tuning.closestScanBytes) break;
   }
   // Stable: among rows holding as many words, the newest stays first.

@@ -122,17 +122,21 @@ bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
   return (rowWords(row, terms) & terms) == terms;
 }
 
-uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
+RowWords::Held FastSearch::read(const sqlite::Statement& row, uint32_t wanted, bool whole) {
   using namespace statements;
   const int64_t seq = row.integer(kSeq);
   const std::string_view finalType = row.bytes(kFinalType);
   const std::string_view rawType = row.bytes(kRawType);
   const std::array<std::string_view, 2> loaded = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
-  const RowWords::Held held =
-      words_.beginnings(seq, finalType, rawType, wanted, loadTexts_ ? &loaded : nullptr);
+  const std::array<std::string_view, 2>* texts = loadTexts_ ? &loaded : nullptr;
+  const RowWords::Held held = whole ? words_.match(seq, finalType, rawType, wanted, texts)
+                                    : words_.beginnings(seq, finalType, rawType, wanted, texts);
   readBytes_ += held.bytes;
-  if (held.unsure == 0) return held.found;
-  return held.found | words_.rest(seq, finalType, rawType, held);
+  return held;
+}
+
+uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
+  return read(row, wanted, true).found;
 }
 
 bool FastSearch::stopsLoading(const sqlite::Statement& row) {
@@ -211,11 +215,8 @@ bool FastSearch::extendSample() {
   // tells how common each term is, and a row's rest is read only when its
   // turn comes.
   const int64_t seq = row.integer(kSeq);
-  const std::array<std::string_view, 2> loaded = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
-  const RowWords::Held held = words_.beginnings(seq, row.bytes(kFinalType), row.bytes(kRawType),
-                                                all_, loadTexts_ ? &loaded : nullptr);
+  const RowWords::Held held = read(row, all_, false);
   sampledBytes_ += held.bytes;
-  readBytes_ += held.bytes;
   SampleRow& sampled = sample_.emplace_back();
   sampled.seq = seq;
   sampled.done = shown(row);

@@ -53,7 +53,7 @@ class FastSearch {
   // read rows up to the budget to prove it.
   bool noneHolds(uint32_t subset);
 
-  // Of the rows `seqs`, those this search read whole on its way, in no
+  // Of the rows `seqs`, those this search read on its way, in no
   // particular order; the others must be read again to be shown.
   std::vector<ReadRow> readRows(std::span<const int64_t> seqs);
 
@@ -75,6 +75,10 @@ class FastSearch {
   void estimateDrivers();
   bool extendSample();
   bool holdsAll(const sqlite::Statement& row, uint32_t terms);
+  // What the row at `row` shows of the terms of `wanted`: its beginnings, or
+  // with `whole` every term settled; the texts its statement loaded are read
+  // as they are, and the row's bytes counted.
+  RowWords::Held read(const sqlite::Statement& row, uint32_t wanted, bool whole);
   // The terms of `wanted` that the row at `row` holds.
   uint32_t rowWords(const sqlite::Statement& row, uint32_t wanted);
   // Whether the row at `row` had its texts loaded and they were long: then

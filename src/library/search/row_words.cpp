@@ -43,7 +43,7 @@ bool RowWords::storedAsUtf8() {
 RowWords::Text RowWords::read(int column, int64_t seq, std::string_view type,
                               std::optional<int64_t> bytes) {
   if (type == "null") return {};
-  if ((type == "text" || type == "blob") && storedAsUtf8()) {
+  if (sqlite::readsIncrementally(type) && storedAsUtf8()) {
     const int64_t size = values_[column].read(seq, bytes.value_or(INT64_MAX), buffer_);
     if (size == static_cast<int64_t>(buffer_.size())) return {buffer_, size, false};
     return {std::string_view(buffer_).substr(0, characterEnd(buffer_)), size, true};
@@ -90,7 +90,7 @@ RowWords::Held RowWords::beginnings(int64_t seq, std::string_view finalType,
 }
 
 int64_t RowWords::size(int column, int64_t seq, std::string_view type) {
-  if ((type != "text" && type != "blob") || !storedAsUtf8()) return 0;
+  if (!sqlite::readsIncrementally(type) || !storedAsUtf8()) return 0;
   return values_[column].read(seq, 0, buffer_);
 }
 

@@ -48,12 +48,14 @@ class RowWords {
   // The bytes of all texts rest() has read whole.
   int64_t wholeBytes() const { return wholeBytes_; }
 
-  // Bit i is set when terms[i] matches the row; `wanted` names the terms to
-  // look for. The beginnings first, the rest where they leave a term unsure.
-  uint32_t match(int64_t seq, std::string_view finalType, std::string_view rawType,
-                 uint32_t wanted) {
-    const Held held = beginnings(seq, finalType, rawType, wanted);
-    return held.found | (held.unsure != 0 ? rest(seq, finalType, rawType, held) : 0);
+  // The terms of `wanted` the row holds (bit i for terms[i]), none unsure:
+  // the beginnings first, the rest where they leave a term unsure.
+  Held match(int64_t seq, std::string_view finalType, std::string_view rawType, uint32_t wanted,
+             const std::array<std::string_view, 2>* loaded = nullptr) {
+    Held held = beginnings(seq, finalType, rawType, wanted, loaded);
+    if (held.unsure != 0) held.found |= rest(seq, finalType, rawType, held);
+    held.unsure = 0;
+    return held;
   }
 
  private:

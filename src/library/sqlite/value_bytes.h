@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "library/sqlite/connection.h"
 
@@ -36,6 +37,12 @@ class ValueBytes {
   const char* column_;
   std::unique_ptr<sqlite3_blob, Closer> blob_;
 };
+
+// Whether a value of this typeof() ("text", "blob", "null", ...) is one a
+// ValueBytes reads.
+inline bool readsIncrementally(std::string_view type) {
+  return type == "text" || type == "blob";
+}
 
 // Whether the library stores its texts in UTF-8, so that the bytes a
 // ValueBytes reads of a text are those SQLite gives as its UTF-8 text (a

@@ -90,7 +90,7 @@ void expectFts5Answers(const std::string& encoding) {
       const uint32_t all = (uint32_t{1} << terms.size()) - 1;
       for (int64_t prefix = 1; prefix <= bytes + 1; ++prefix) {
         RowWords words(connection, *tokenizer, terms, prefix);
-        ASSERT_EQ(words.match(seq, finalType, rawType, all), expected)
+        ASSERT_EQ(words.match(seq, finalType, rawType, all).found, expected)
             << encoding << ", row " << seq << " [" << question << "], first " << prefix << " bytes";
       }
     }
