@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,8 +262,9 @@ class SqlFloor {
 
   using Value = std::variant<int64_t, double, std::string>;
 
-  // Runs the statement and returns how many rows it gave.
-  int run(const char* sql, const std::vector<Value>& values) {
+  // Runs the statement and returns how many rows it gave, stopping after
+  // `most`. A NaN binds NULL.
+  int run(const char* sql, const std::vector<Value>& values, int most = INT32_MAX) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
       throw std::runtime_error(sqlite3_errmsg(db_));
@@ -271,7 +274,11 @@ class SqlFloor {
       if (const auto* integer = std::get_if<int64_t>(&values[i])) {
         sqlite3_bind_int64(statement, position, *integer);
       } else if (const auto* real = std::get_if<double>(&values[i])) {
-        sqlite3_bind_double(statement, position, *real);
+        if (std::isnan(*real)) {
+          sqlite3_bind_null(statement, position);
+        } else {
+          sqlite3_bind_double(statement, position, *real);
+        }
       } else {
         const auto& text = std::get<std::string>(values[i]);
         sqlite3_bind_text(statement, position, text.data(), static_cast<int>(text.size()),
@@ -279,7 +286,7 @@ class SqlFloor {
       }
     }
     int rows = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
+    while (rows < most && sqlite3_step(statement) == SQLITE_ROW) {
       for (int c = 0; c < sqlite3_column_count(statement); ++c) {
         sqlite3_column_text(statement, c);
         sqlite3_column_bytes(statement, c);
@@ -368,12 +375,17 @@ std::function<void(SqlFloor&)> byIdFloor(const std::string& id) {
 
 std::function<void(SqlFloor&)> recentFloor(std::optional<int64_t> days) {
   return [days](SqlFloor& sql) {
+    // The listing's parameters in the order they first stand in it:
+    // :text_bytes, :from, :at_most, :since, :until.
+    const char* recent = statements::filtered(statements::recent);
     if (!days) {
-      sql.run(statements::recent, {int64_t{10}, int64_t{40001}});
+      sql.run(recent, {int64_t{40001}, INT64_MIN, INT64_MAX, NAN, NAN}, 10);
     } else {
-      // The server reads the clock per call as well.
+      // The server reads the clock per call as well, and looks for where
+      // the window begins.
       const double since = secondsSince1970Now() - static_cast<double>(*days) * 86400.0;
-      sql.run(statements::recentSinceBounded, {since, int64_t{10}, int64_t{40001}});
+      sql.run(statements::windowFrom, {since, int64_t{200}});
+      sql.run(recent, {int64_t{40001}, INT64_MIN, INT64_MAX, since, NAN}, 10);
     }
   };
 }
@@ -988,7 +1000,6 @@ void run(const std::string& dataDirectory, const Options& options) {
     std::vector<SqlFloor::Value> afterValues;
   };
   const std::string missing = "c3a1f0de-1111-4abc-8def-0123456789ab";
-  const double quiet = secondsSince1970Now();
   const std::vector<Pair> pairs = {
       {"search, common word",
        original_statements::searchBySeq,
@@ -1010,16 +1021,6 @@ void run(const std::string& dataDirectory, const Options& options) {
        {missing},
        statements::byIdFoldedRanges().c_str(),
        foldedValues(missing)},
-      {"recent, empty window",
-       statements::recentSince,
-       {quiet, int64_t{10}, int64_t{40001}},
-       statements::recentSinceBounded,
-       {quiet, int64_t{10}, int64_t{40001}}},
-      {"recent, 10-year window",
-       statements::recentSince,
-       {quiet - 3650 * 86400.0, int64_t{10}, int64_t{40001}},
-       statements::recentSinceBounded,
-       {quiet - 3650 * 86400.0, int64_t{10}, int64_t{40001}}},
   };
   std::printf("\n%-34s %12s %12s %10s\n", "statement (SQL only, median)", "as written",
               "replacement", "speed-up");

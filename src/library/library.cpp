@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -35,6 +36,16 @@ constexpr const char* kSearchTooLong = "The search took too long; try fewer or l
 // Bytes. The app's ids are a few dozen; an id past this is looked up with
 // care for memory rather than speed.
 constexpr size_t kLongId = 4096;
+
+// How many of the created_at index's entries may be read to find where a
+// time window begins and ends. A window that reaches the present is read
+// newest first from its end anyway, and when it is large its newest rows
+// fill a listing at once: then bounding it costs more than it saves, hence
+// the small count. A window that ends in the past must be found before
+// anything of it is read: reading the rows after it newest first costs a row
+// where an index entry costs a few bytes.
+constexpr int64_t kOpenWindowEntries = 200;
+constexpr int64_t kClosedWindowEntries = 100000;
 
 // The header's read and write versions (bytes 18 and 19) are 2 in
 // write-ahead-log mode; only then can an immutable open stand in.
@@ -145,8 +156,7 @@ Dictation readDictation(const sqlite::Statement& row) {
 
 }  // namespace
 
-std::vector<Dictation> Library::query(const char* sql, std::span<const sqlite::Value> values) {
-  sqlite::Statement statement = connection_.prepare(sql, values);
+std::vector<Dictation> Library::query(sqlite::Statement statement) {
   if (statement.columnCount() != statements::kColumnCount) {
     throw std::logic_error("a dictation statement must yield the six dictation columns");
   }
@@ -169,8 +179,8 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
   sqlite::ValueBytes rawText(connection_, "dictations", "raw_text");
   // Fifty found texts of megabytes each would take hundreds of megabytes
   // to hold whole, where the answer shows a few kilobytes of them.
-  sqlite::Statement statement =
-      connection_.prepare(statements::bySeqListed, std::array<sqlite::Value, 2>{});
+  const sqlite::Named unset[] = {{":seq", int64_t{0}}, {":text_bytes", textBytes}};
+  sqlite::Statement statement = connection_.prepare(statements::bySeqListed, unset);
   for (const int64_t seq : seqs) {
     if (const auto at = known.find(seq); at != known.end()) {
       if (auto row = listedRow(std::move(at->second), finalText, rawText, textBytes)) {
@@ -178,7 +188,7 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
         continue;
       }
     }
-    const sqlite::Value values[] = {seq, textBytes};
+    const sqlite::Named values[] = {{":seq", seq}, {":text_bytes", textBytes}};
     statement.rebind(values);
     if (statement.step()) rows.push_back(readDictation(statement));
   }
@@ -211,13 +221,12 @@ SchemaFacts::Indexes Library::indexes() {
 
 std::vector<Dictation> Library::recent(int64_t limit, std::optional<double> since,
                                        int64_t textBytes) {
-  SearchFilter filter;
+  RowFilter filter;
   filter.since = since;
   return recent(limit, filter, textBytes);
 }
 
-std::vector<Dictation> Library::recent(int64_t limit, const SearchFilter& filter,
-                                       int64_t textBytes) {
+std::vector<Dictation> Library::recent(int64_t limit, const RowFilter& filter, int64_t textBytes) {
   std::vector<Dictation> rows;
   recent(limit, filter, textBytes, [&](const Dictation& row) {
     rows.push_back(row);
@@ -226,65 +235,51 @@ std::vector<Dictation> Library::recent(int64_t limit, const SearchFilter& filter
   return rows;
 }
 
-int64_t Library::recentInWindow(int64_t limit, std::optional<double> since, int64_t textBytes,
-                                const std::function<bool(const Dictation&)>& take) {
-  const char* rows = statements::recent;
-  const char* rest = statements::recentRest;
-  if (since) {
-    const bool bounded = indexes().createdAt;
-    rows = bounded ? statements::recentSinceBounded : statements::recentSince;
-    rest = bounded ? statements::recentSinceBoundedRest : statements::recentSinceRest;
-  }
-  const sqlite::Value sinceValues[] = {since.value_or(0), limit, textBytes};
-  const auto values = since ? std::span<const sqlite::Value>(sinceValues)
-                            : std::span<const sqlite::Value>(sinceValues).subspan(1);
+int64_t Library::recent(int64_t limit, const RowFilter& filter, int64_t textBytes,
+                        const std::function<bool(const Dictation&)>& take) {
+  connection_.startOperation(kTooLong, kTimeLimit);
+  const sqlite::ReadTransaction transaction(connection_);
+  const RowFilter bounded =
+      withWindowBounds(filter, filter.until ? kClosedWindowEntries : kOpenWindowEntries);
+  if (bounded.appFolded) return recentOfApp(limit, bounded, textBytes, take);
   int64_t handed = 0;
   bool refused = false;
-  sqlite::Statement statement = connection_.prepare(rows, values);
-  while (!refused && statement.step()) {
+  sqlite::Statement statement = connection_.prepare(statements::filtered(statements::recent),
+                                                    bounded.bindings({{":text_bytes", textBytes}}));
+  while (!refused && handed < limit && statement.step()) {
     ++handed;
     refused = !take(readDictation(statement));
   }
   if (!refused || handed == limit) return 0;
   // The rest is counted by a statement that reads no text, where stepping on
-  // would read each row's texts: megabytes a row in the worst case. The row
-  // statement, still in the middle of its rows, keeps the read transaction
-  // open, so the count sees the library as the rows did.
-  const sqlite::Value restValues[] = {since.value_or(0), limit - handed, handed};
+  // would read each row's texts: megabytes a row in the worst case.
   sqlite::Statement count =
-      connection_.prepare(rest, since ? std::span<const sqlite::Value>(restValues)
-                                      : std::span<const sqlite::Value>(restValues).subspan(1));
+      connection_.prepare(statements::filtered(statements::recentRest),
+                          bounded.bindings({{":rest", limit - handed}, {":offset", handed}}));
   return count.step() ? count.integer(0) : 0;
 }
 
-int64_t Library::recent(int64_t limit, const SearchFilter& filter, int64_t textBytes,
-                        const std::function<bool(const Dictation&)>& take) {
-  connection_.startOperation(kTooLong, kTimeLimit);
-  // A window alone keeps the statements made for it.
-  if (!filter.appFolded && !filter.belowSeq && !filter.fromSeq) {
-    return recentInWindow(limit, filter.since, textBytes, take);
-  }
-  const sqlite::ReadTransaction transaction(connection_);
-  const SearchFilter bounded = withWindowStart(filter);
-  const FilterBinds binds = filterBinds(bounded);
-  const sqlite::Value values[] = {binds.atMost, binds.from, binds.windowed, binds.since};
-  sqlite::Statement row = connection_.prepare(statements::recentFiltered, values);
-  sqlite::Statement text =
-      connection_.prepare(statements::bySeqListed, std::array<sqlite::Value, 2>{});
-  AppFilter app(bounded);
+int64_t Library::recentOfApp(int64_t limit, const RowFilter& filter, int64_t textBytes,
+                             const std::function<bool(const Dictation&)>& take) {
+  using namespace statements::recentAppsRow;
+  sqlite::Statement row =
+      connection_.prepare(statements::filtered(statements::recentApps), filter.bindings());
+  const sqlite::Named unset[] = {{":seq", int64_t{0}}, {":text_bytes", textBytes}};
+  sqlite::Statement text = connection_.prepare(statements::bySeqListed, unset);
+  RowCheck check(filter);
   int64_t handed = 0;
   int64_t rest = 0;
   bool taking = true;
   // Once `take` is full, the rows are counted on the same statement, which
   // reads each row's seq and app name but no text.
   while (handed + rest < limit && row.step()) {
-    if (!app.admits(row.bytes(statements::kRecentAppName))) continue;
+    if (!check.admitsApp(row.bytes(kAppName))) continue;
     if (!taking) {
       ++rest;
       continue;
     }
     ++handed;
-    const sqlite::Value seq[] = {row.integer(statements::kRecentSeq), textBytes};
+    const sqlite::Named seq[] = {{":seq", row.integer(kSeq)}, {":text_bytes", textBytes}};
     text.rebind(seq);
     if (text.step()) taking = take(readDictation(text));
   }
@@ -292,35 +287,50 @@ int64_t Library::recent(int64_t limit, const SearchFilter& filter, int64_t textB
 }
 
 std::vector<Dictation> Library::search(std::string_view text, int64_t limit,
-                                       const SearchFilter& filter) {
+                                       const RowFilter& filter) {
   return find(text, limit, false, filter, kWholeText).dictations;
 }
 
-SearchResult Library::searchOrClosest(std::string_view text, int64_t limit,
-                                      const SearchFilter& filter, int64_t textBytes) {
+SearchResult Library::searchOrClosest(std::string_view text, int64_t limit, const RowFilter& filter,
+                                      int64_t textBytes) {
   return find(text, limit, true, filter, textBytes);
 }
 
-SearchFilter Library::withWindowStart(const SearchFilter& filter) {
-  SearchFilter bounded = filter;
-  if (!filter.since || filter.fromSeq || !indexes().createdAt) return bounded;
-  const sqlite::Value values[] = {*filter.since};
-  sqlite::Statement start = connection_.prepare(statements::windowStart, values);
-  // An empty window: no row can pass, so none need be read.
-  bounded.fromSeq = start.step() && !start.isNull(0) ? start.integer(0) : INT64_MAX;
+RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most) {
+  using namespace statements::windowRow;
+  RowFilter bounded = filter;
+  if (!filter.windowed() || filter.fromSeq || filter.toSeq || !indexes().createdAt) return bounded;
+  std::vector<sqlite::Named> values = {{":most", most}};
+  if (filter.until) {
+    values.push_back({":since", filter.since.value_or(-std::numeric_limits<double>::infinity())});
+    values.push_back({":until", *filter.until});
+  } else {
+    values.push_back({":since", *filter.since});
+  }
+  sqlite::Statement window = connection_.prepare(
+      filter.until ? statements::windowBetween : statements::windowFrom, values);
+  if (!window.step() || window.integer(kRows) >= most) return bounded;
+  if (window.integer(kRows) == 0) {
+    // An empty window: no row can pass, so none need be read.
+    bounded.fromSeq = std::numeric_limits<int64_t>::max();
+    return bounded;
+  }
+  bounded.fromSeq = window.integer(kFrom);
+  bounded.toSeq = window.integer(kTo);
   return bounded;
 }
 
 SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
-                           const SearchFilter& filter, int64_t textBytes) {
+                           const RowFilter& filter, int64_t textBytes) {
   connection_.startOperation(kSearchTooLong, kTimeLimit);
   const sqlite::ReadTransaction transaction(connection_);
-  const SearchFilter bounded = withWindowStart(filter);
+  const RowFilter bounded = withWindowBounds(filter, kClosedWindowEntries);
   SearchOutcome outcome = search_.find(text, limit, closest, bounded);
   SearchResult result;
   if (outcome.plainExpression && bounded.empty()) {
-    result.dictations =
-        query(statements::search, {std::string_view(*outcome.plainExpression), limit});
+    const sqlite::Named values[] = {{":expression", std::string_view(*outcome.plainExpression)},
+                                    {":limit", limit}};
+    result.dictations = query(connection_.prepare(statements::search, values));
   } else if (outcome.plainExpression) {
     result.dictations = dictationsBySeq(
         filteredMatches(connection_, *outcome.plainExpression, limit, bounded), textBytes);
@@ -339,7 +349,8 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
     return std::nullopt;
   }
   const std::string upper = upperCased(id);
-  auto rows = query(statements::byId, {std::string_view(upper)});
+  const sqlite::Named exact[] = {{":id", std::string_view(upper)}};
+  auto rows = query(connection_.prepare(statements::byId, exact));
   if (rows.empty()) {
     // SQLite's lower() folds only A to Z, so this second chance is ASCII-only.
     // The ranges hold sixteen variants of the id, which the cap on a request
@@ -350,9 +361,10 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
       std::array<sqlite::Value, bounds.size() + 1> values;
       for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);
       values.back() = id;
-      rows = query(statements::byIdFoldedRanges().c_str(), values);
+      rows = query(connection_.prepare(statements::byIdFoldedRanges().c_str(), values));
     } else {
-      rows = query(statements::byIdFolded, {id});
+      const sqlite::Named folded[] = {{":id", id}};
+      rows = query(connection_.prepare(statements::byIdFolded, folded));
     }
   }
   if (rows.empty()) return std::nullopt;

@@ -12,9 +12,9 @@
 
 #include "library/mcp_error.h"
 #include "library/records.h"
+#include "library/row_filter.h"
 #include "library/schema_facts.h"
 #include "library/search/search.h"
-#include "library/search/search_filter.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
 
@@ -58,27 +58,26 @@ class Library {
                                 int64_t textBytes = kWholeText);
 
   // As recent, only those `filter` admits.
-  std::vector<Dictation> recent(int64_t limit, const SearchFilter& filter,
+  std::vector<Dictation> recent(int64_t limit, const RowFilter& filter,
                                 int64_t textBytes = kWholeText);
 
   // As recent with a filter, the rows handed to `take` one at a time, newest
   // first, until it returns false, so that a listing stops reading texts once
   // its answer is full. Returns how many rows came after the last one handed
   // over: counted without reading their texts.
-  int64_t recent(int64_t limit, const SearchFilter& filter, int64_t textBytes,
+  int64_t recent(int64_t limit, const RowFilter& filter, int64_t textBytes,
                  const std::function<bool(const Dictation&)>& take);
 
   // Newest first; every word of `text` must match as a prefix, and `filter`
   // must admit the row. Reads no more than the first twelve tokens, as the
   // full-text index's tokenizer cuts them.
-  std::vector<Dictation> search(std::string_view text, int64_t limit,
-                                const SearchFilter& filter = {});
+  std::vector<Dictation> search(std::string_view text, int64_t limit, const RowFilter& filter = {});
 
   // As search; when that finds nothing, the closest matches best first
   // (closest_matches), with the words they were ranked by; these too pass
   // `filter`.
-  SearchResult searchOrClosest(std::string_view text, int64_t limit,
-                               const SearchFilter& filter = {}, int64_t textBytes = kWholeText);
+  SearchResult searchOrClosest(std::string_view text, int64_t limit, const RowFilter& filter = {},
+                               int64_t textBytes = kWholeText);
 
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
@@ -108,21 +107,20 @@ class Library {
   // Whether the library stores its texts in UTF-8, looked up once per file.
   bool storedAsUtf8();
 
-  std::vector<Dictation> query(const char* sql, std::span<const sqlite::Value> values);
-  std::vector<Dictation> query(const char* sql, std::initializer_list<sqlite::Value> values) {
-    return query(sql, std::span<const sqlite::Value>(values.begin(), values.size()));
-  }
+  // The dictations a statement yields in statements::Column order.
+  static std::vector<Dictation> query(sqlite::Statement statement);
   // The rows `seqs`, texts cut to `textBytes`; those in `read` as the search
   // read them.
   std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs, int64_t textBytes,
                                          std::vector<ReadRow> read = {});
-  // recent's rows where only a time window filters.
-  int64_t recentInWindow(int64_t limit, std::optional<double> since, int64_t textBytes,
-                         const std::function<bool(const Dictation&)>& take);
-  SearchResult find(std::string_view text, int64_t limit, bool closest, const SearchFilter& filter,
+  // recent's rows where a filter on the app turns some away.
+  int64_t recentOfApp(int64_t limit, const RowFilter& filter, int64_t textBytes,
+                      const std::function<bool(const Dictation&)>& take);
+  SearchResult find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter,
                     int64_t textBytes);
-  // The filter with where its time window begins, when an index tells.
-  SearchFilter withWindowStart(const SearchFilter& filter);
+  // The filter with the seqs where its time window begins and ends, when
+  // the created_at index tells them from at most `most` of its entries.
+  RowFilter withWindowBounds(const RowFilter& filter, int64_t most);
 
   // Opens `path` read-only or immutable; SQLite's result code.
   int openWith(const std::string& path, bool immutable);

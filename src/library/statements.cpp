@@ -1,5 +1,7 @@
 #include "library/statements.h"
 
+#include <unordered_map>
+
 namespace parlino::statements {
 
 namespace {
@@ -14,12 +16,37 @@ char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
+std::string expanded(std::string_view statement) {
+  std::string sql;
+  for (size_t at = 0; at < statement.size();) {
+    if (statement.substr(at).starts_with("{range}")) {
+      sql += kSeqRange;
+      at += 7;
+    } else if (statement.substr(at).starts_with("{window}")) {
+      sql += kWindow;
+      at += 8;
+    } else {
+      sql += statement[at++];
+    }
+  }
+  return sql;
+}
+
 }  // namespace
+
+const char* filtered(const char* statement) {
+  // The statements are constants, so each is made once, by its address.
+  static std::unordered_map<const char*, std::string> made;
+  auto [at, fresh] = made.try_emplace(statement);
+  if (fresh) at->second = expanded(statement);
+  return at->second.c_str();
+}
 
 const std::string& byIdFoldedRanges() {
   static const std::string text = [] {
-    std::string sql = "SELECT " PARLINO_DICTATION_COLUMNS(
-        "") " FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE (";
+    std::string sql =
+        "SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, "
+        "duration, seq FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE (";
     for (int range = 0; range < kFoldedRanges; ++range) {
       sql += "id BETWEEN ?" + std::to_string(2 * range + 1) + " AND ?" +
              std::to_string(2 * range + 2) + " OR ";

@@ -10,111 +10,119 @@ namespace parlino::statements {
 // same rows in the same order as a plainer one, both are here: the plainer one
 // serves libraries whose schema lacks the index the faster one relies on.
 
-// The columns every dictation statement yields, in this order, read by
-// these names. `PREFIX` qualifies each column ("d." where a join makes the
-// names ambiguous).
-#define PARLINO_DICTATION_COLUMNS(PREFIX)                                               \
-  PREFIX "id, " PREFIX "created_at, coalesce(nullif(" PREFIX "final_text, ''), " PREFIX \
-         "raw_text), " PREFIX "raw_text, " PREFIX "app_name, " PREFIX "duration, " PREFIX "seq"
+// The filter's SQL, written here alone (RowFilter binds it): a statement
+// that narrows its rows holds "{range}" after the column that is the seq, and
+// "{window}" where the time window is tested, and is made through
+// `filtered`. The window is compared as SQLite compares created_at, whatever
+// type a row holds there: a row without a time is in no window, a text is
+// later than every number.
+inline constexpr std::string_view kSeqRange = "BETWEEN :from AND :at_most";
+inline constexpr std::string_view kWindow =
+    "(:since IS NULL OR created_at >= :since) AND (:until IS NULL OR created_at < :until)";
+
+// `statement` with the filter's SQL in place of "{range}" and "{window}";
+// made once for each statement.
+const char* filtered(const char* statement);
+
+// The columns every dictation statement yields, read by these names.
 enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kRowSeq, kColumnCount };
 
-// The dictation columns with each text cut to its first `BYTES` bytes (a
-// placeholder): a listing shows no more of a text than its answer holds, and
-// holding fifty texts of megabytes each to show a few kilobytes of them would
-// take hundreds of megabytes. substr() counts characters in text, so the text
-// is cut as a blob, by bytes; a cut inside a character is left to the lenient
-// decoding of every text read.
-#define PARLINO_LISTED_COLUMNS(BYTES)                                                          \
-  "id, created_at, substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, " BYTES \
-  "), substr(CAST(raw_text AS BLOB), 1, " BYTES "), app_name, duration, seq"
+// The newest finished rows that have a text and that the filter's range and
+// window admit, with the dictation columns. A listing shows no more of a text
+// than its answer holds, and holding fifty texts of megabytes each to show a
+// few kilobytes of them would take hundreds of megabytes, so each text is cut
+// to its first :text_bytes bytes. substr() counts characters in text, so the
+// text is cut as a blob, by bytes; a cut inside a character is left to the
+// lenient decoding of every text read. Whether a row has a text is asked as
+// coalesce(nullif(final_text, ''), raw_text) IS NOT NULL would, written so
+// that a row with a raw text is told by the type alone: typeof() reads no
+// value, where comparing final_text with '' reads a text of megabytes whole.
+// SQLite tests the left side of OR first.
+inline constexpr const char* recent = R"sql(
+SELECT id, created_at,
+       substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, :text_bytes),
+       substr(CAST(raw_text AS BLOB), 1, :text_bytes), app_name, duration, seq
+FROM dictations
+WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
+  AND seq {range} AND {window}
+ORDER BY seq DESC)sql";
 
-// Whether a row has a text to show, as coalesce(nullif(final_text, ''),
-// raw_text) IS NOT NULL says, written so that a row with a raw text is told
-// by the type alone: typeof() reads no value, where comparing final_text with
-// '' reads a text of megabytes whole. SQLite tests the left side of OR first.
-#define PARLINO_HAS_TEXT "(typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)"
+// The seq and app name of the rows `recent` gives, for a filter on the app:
+// the caller checks the app on each and reads the rows it keeps by seq, so no
+// text of a row turned away is copied.
+inline constexpr const char* recentApps = R"sql(
+SELECT seq, app_name
+FROM dictations
+WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
+  AND seq {range} AND {window}
+ORDER BY seq DESC)sql";
+namespace recentAppsRow {
+enum Column { kSeq, kAppName };
+}  // namespace recentAppsRow
 
-#define PARLINO_RECENT_WHERE " FROM dictations WHERE status = 'done' AND " PARLINO_HAS_TEXT
-#define PARLINO_RECENT_HEAD(BYTES) "SELECT " PARLINO_LISTED_COLUMNS(BYTES) PARLINO_RECENT_WHERE
+// How many of the rows `recent` gives come after the first :offset, at most
+// :rest of them, counted without reading a single text: a listing that stops
+// reading once its answer is full still says how many it leaves out.
+inline constexpr const char* recentRest = R"sql(
+SELECT count(*) FROM (
+  SELECT 1 FROM dictations
+  WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
+    AND seq {range} AND {window}
+  ORDER BY seq DESC LIMIT :rest OFFSET :offset))sql";
 
-// How many of the rows the statement `recent...` with the same tail would
-// give come after the first `offset`, counted without reading a single text:
-// a listing that stops reading once its answer is full still says how many it
-// leaves out. Its limit is the one of that statement less `offset`.
-#define PARLINO_RECENT_REST(TAIL) "SELECT count(*) FROM (SELECT 1" PARLINO_RECENT_WHERE TAIL ")"
+// The smallest and the largest seq of the rows created at or after :since,
+// and how many there are, when fewer than :most: read from the created_at
+// index alone ("+seq" keeps SQLite from walking the table in seq order
+// instead), so that a reading newest first can start and stop at the
+// window's edges, however far back its oldest row was imported. A larger
+// window would cost more to bound than its reading saves; its count then
+// says :most.
+inline constexpr const char* windowFrom = R"sql(
+SELECT min(seq), max(seq), count(*) FROM (
+  SELECT +seq AS seq FROM dictations WHERE created_at >= :since LIMIT :most))sql";
 
-// Binds: limit, text bytes.
-inline constexpr const char* recent = PARLINO_RECENT_HEAD("?2") " ORDER BY seq DESC LIMIT ?1";
-// Binds: limit less offset, offset.
-inline constexpr const char* recentRest =
-    PARLINO_RECENT_REST(" ORDER BY seq DESC LIMIT ?1 OFFSET ?2");
+// As windowFrom, for a window that ends before :until (:since is the
+// smallest number where the window has no start: only a row without a time
+// is before it, and no such row is before :until either).
+inline constexpr const char* windowBetween = R"sql(
+SELECT min(seq), max(seq), count(*) FROM (
+  SELECT +seq AS seq FROM dictations
+  WHERE created_at >= :since AND created_at < :until LIMIT :most))sql";
+namespace windowRow {
+enum Column { kFrom, kTo, kRows };
+}  // namespace windowRow
 
-// Binds: since, limit, text bytes. Reads the table from the newest row down
-// until it has `limit` rows, which is the whole table when the window holds
-// fewer.
-inline constexpr const char* recentSince =
-    PARLINO_RECENT_HEAD("?3") " AND created_at >= ?1 ORDER BY seq DESC LIMIT ?2";
-// Binds: since, limit less offset, offset.
-inline constexpr const char* recentSinceRest =
-    PARLINO_RECENT_REST(" AND created_at >= ?1 ORDER BY seq DESC LIMIT ?2 OFFSET ?3");
+// The join makes f.rowid equal d.seq, so ordering by f.rowid is ordering by
+// seq; FTS5 serves rowid order itself, so reading stops once :limit rows are
+// found, where ordering by d.seq would make SQLite collect and sort every
+// match first.
+inline constexpr const char* search = R"sql(
+SELECT d.id, d.created_at, coalesce(nullif(d.final_text, ''), d.raw_text), d.raw_text,
+       d.app_name, d.duration, d.seq
+FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
+WHERE dictations_fts MATCH :expression AND d.status = 'done'
+ORDER BY f.rowid DESC LIMIT :limit)sql";
 
-// Binds: since, limit, text bytes. Every row of the window has a seq at least as large as
-// the smallest seq in the window, so bounding the scan there changes no
-// result; an empty window gives a NULL bound, which no row passes, still the
-// right, empty answer. Finding that smallest seq reads the window's entries in
-// the created_at index ("+seq" keeps SQLite from walking the table in seq order
-// instead), which is cheap for a quiet window but costs more than the plain scan
-// when the window is large and the newest rows fill the limit at once; so the
-// bound is taken only when the window holds fewer than 200 rows, and
-// otherwise the bound is the smallest integer, which every seq passes.
-#define PARLINO_WINDOW_BOUNDED                                                                 \
-  " AND created_at >= ?1 AND seq >= (SELECT CASE WHEN count(*) < 200 THEN (SELECT min(+seq) "  \
-  "FROM dictations WHERE created_at >= ?1) ELSE -9223372036854775808 END FROM (SELECT 1 FROM " \
-  "dictations WHERE created_at >= ?1 LIMIT 200))"
-inline constexpr const char* recentSinceBounded =
-    PARLINO_RECENT_HEAD("?3") PARLINO_WINDOW_BOUNDED " ORDER BY seq DESC LIMIT ?2";
-// Binds: since, limit less offset, offset.
-inline constexpr const char* recentSinceBoundedRest =
-    PARLINO_RECENT_REST(PARLINO_WINDOW_BOUNDED " ORDER BY seq DESC LIMIT ?2 OFFSET ?3");
+// One dictation a search or a listing found, its texts cut as `recent` cuts
+// them.
+inline constexpr const char* bySeqListed = R"sql(
+SELECT id, created_at,
+       substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, :text_bytes),
+       substr(CAST(raw_text AS BLOB), 1, :text_bytes), app_name, duration, seq
+FROM dictations WHERE seq = :seq)sql";
 
-// Binds: at most, from (inclusive), windowed (0 or 1), since. The
-// seq and app name of the rows `recent` would show, newest first, within a
-// filter's seq range and time window; the caller checks the app on each and
-// reads the rows it keeps by seq, so no text of a row turned away is copied.
-inline constexpr const char* recentFiltered =
-    "SELECT seq, app_name" PARLINO_RECENT_WHERE
-    " AND seq <= ? AND seq >= ? AND (? = 0 OR created_at >= ?) ORDER BY seq DESC";
-enum RecentFilteredColumn { kRecentSeq, kRecentAppName };
+// :id is upper-cased.
+inline constexpr const char* byId = R"sql(
+SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, duration,
+       seq
+FROM dictations WHERE id = :id LIMIT 1)sql";
 
-// Binds: since. The smallest seq of the rows created at or after it (NULL
-// when there are none), read from the created_at index alone ("+seq" keeps
-// SQLite from walking the table in seq order instead): a reading newest first
-// can stop there, however far back the window's oldest row was imported.
-inline constexpr const char* windowStart = "SELECT min(+seq) FROM dictations WHERE created_at >= ?";
-
-// Binds: the FTS5 expression, limit. The join makes f.rowid equal d.seq, so
-// ordering by f.rowid is ordering by seq; FTS5 serves rowid order itself, so
-// reading stops once `limit` rows are found, where ordering by d.seq would
-// make SQLite collect and sort every match first.
-inline constexpr const char* search =
-    "SELECT " PARLINO_DICTATION_COLUMNS("d.") "\n"
-    "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
-    "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
-    "ORDER BY f.rowid DESC LIMIT ?";
-
-// Binds: seq, text bytes. One dictation a search or a listing found, its
-// texts cut as `recent` cuts them.
-inline constexpr const char* bySeqListed =
-    "SELECT " PARLINO_LISTED_COLUMNS("?2") " FROM dictations WHERE seq = ?1";
-
-// Binds: the id upper-cased.
-inline constexpr const char* byId =
-    "SELECT " PARLINO_DICTATION_COLUMNS("") " FROM dictations WHERE id = ? LIMIT 1";
-
-// Binds: the id as given. lower() folds only A to Z. Reads the whole table
-// when nothing matches; otherwise the first match in rowid order.
-inline constexpr const char* byIdFolded =
-    "SELECT " PARLINO_DICTATION_COLUMNS("") " FROM dictations WHERE lower(id) = lower(?) LIMIT 1";
+// :id as given. lower() folds only A to Z. Reads the whole table when nothing
+// matches; otherwise the first match in rowid order.
+inline constexpr const char* byIdFolded = R"sql(
+SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, duration,
+       seq
+FROM dictations WHERE lower(id) = lower(:id) LIMIT 1)sql";
 
 // How many of the id's leading ASCII letters get one range per case variant
 // (so 2^3 ranges). Fewer leave wide ranges when ids start with letters; more
@@ -141,32 +149,25 @@ std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id);
 // seq is the rowid (so seq is an integer, never NULL); an index led by
 // created_at; an index led by id, with id of TEXT affinity so that every id is
 // text, a blob or NULL, never a number outside the ranges.
-inline constexpr const char* schemaIndexes =
-    "SELECT "
-    "EXISTS (SELECT 1 FROM pragma_index_list('dictations') l, pragma_index_xinfo(l.name) x "
-    "WHERE l.partial = 0 AND x.seqno = 0 AND x.name = 'created_at' COLLATE NOCASE "
-    "AND x.coll = 'BINARY') "
-    "AND EXISTS (SELECT 1 FROM pragma_table_info('dictations') WHERE name = 'seq' COLLATE NOCASE "
-    "AND pk = 1 AND upper(type) = 'INTEGER') "
-    "AND (SELECT count(*) FROM pragma_table_info('dictations') WHERE pk > 0) = 1 "
-    "AND EXISTS (SELECT 1 FROM pragma_table_list('dictations') WHERE wr = 0), "
-    "EXISTS (SELECT 1 FROM pragma_index_list('dictations') l, pragma_index_xinfo(l.name) x "
-    "WHERE l.partial = 0 AND x.seqno = 0 AND x.name = 'id' COLLATE NOCASE AND x.coll = 'BINARY') "
-    "AND EXISTS (SELECT 1 FROM pragma_table_info('dictations') WHERE name = 'id' COLLATE NOCASE "
-    "AND type NOT LIKE '%INT%' AND (type LIKE '%CHAR%' OR type LIKE '%CLOB%' OR type LIKE "
-    "'%TEXT%')) "
-    "AND EXISTS (SELECT 1 FROM pragma_table_list('dictations') WHERE wr = 0)";
+inline constexpr const char* schemaIndexes = R"sql(
+SELECT
+  EXISTS (SELECT 1 FROM pragma_index_list('dictations') l, pragma_index_xinfo(l.name) x
+          WHERE l.partial = 0 AND x.seqno = 0 AND x.name = 'created_at' COLLATE NOCASE
+            AND x.coll = 'BINARY')
+  AND EXISTS (SELECT 1 FROM pragma_table_info('dictations')
+              WHERE name = 'seq' COLLATE NOCASE AND pk = 1 AND upper(type) = 'INTEGER')
+  AND (SELECT count(*) FROM pragma_table_info('dictations') WHERE pk > 0) = 1
+  AND EXISTS (SELECT 1 FROM pragma_table_list('dictations') WHERE wr = 0),
+  EXISTS (SELECT 1 FROM pragma_index_list('dictations') l, pragma_index_xinfo(l.name) x
+          WHERE l.partial = 0 AND x.seqno = 0 AND x.name = 'id' COLLATE NOCASE
+            AND x.coll = 'BINARY')
+  AND EXISTS (SELECT 1 FROM pragma_table_info('dictations')
+              WHERE name = 'id' COLLATE NOCASE AND type NOT LIKE '%INT%'
+                AND (type LIKE '%CHAR%' OR type LIKE '%CLOB%' OR type LIKE '%TEXT%'))
+  AND EXISTS (SELECT 1 FROM pragma_table_list('dictations') WHERE wr = 0))sql";
 
-// Binds: nothing.
 inline constexpr const char* dictionary =
     "SELECT term, replacement FROM dictionary_terms ORDER BY term COLLATE NOCASE";
 enum DictionaryColumn { kTerm, kReplacement };
-
-#undef PARLINO_WINDOW_BOUNDED
-#undef PARLINO_RECENT_REST
-#undef PARLINO_RECENT_HEAD
-#undef PARLINO_RECENT_WHERE
-#undef PARLINO_HAS_TEXT
-#undef PARLINO_LISTED_COLUMNS
 
 }  // namespace parlino::statements

@@ -51,8 +51,8 @@ constexpr const char* kBeforeComplaint =
     "`before` must be the id of a dictation, as the headers show it.";
 
 // What narrows a listing beside its words, as both listing tools take it.
-SearchFilter filterArguments(const json& arguments, Library& library) {
-  SearchFilter filter;
+RowFilter filterArguments(const json& arguments, Library& library) {
+  RowFilter filter;
   // No bounds on days: 0 means "from now on", a negative count reaches into the future.
   if (const auto days = wholeNumberArgument(arguments, "days")) {
     filter.since = secondsSince1970Now() - static_cast<double>(*days) * kSecondsPerDay;
@@ -76,14 +76,14 @@ std::string searchDictations(const json& arguments, Library& library) {
   const std::string query = trimmed(stringArgument(arguments, "query").value_or(""));
   if (query.empty()) throw MCPError::invalidParams("`query` is required.");
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  const SearchFilter filter = filterArguments(arguments, library);
+  const RowFilter filter = filterArguments(arguments, library);
   const SearchResult result = library.searchOrClosest(query, limit, filter, kCutTextBytes);
   const std::string heading = searchHeading(result);
   return heading + bounded(result.dictations, kSearchLeftOut, heading.size());
 }
 
 std::string recentDictations(const json& arguments, Library& library) {
-  const SearchFilter filter = filterArguments(arguments, library);
+  const RowFilter filter = filterArguments(arguments, library);
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
   // The rows come one at a time, and none is read once the answer is full.
   BoundedAnswer answer(kRecordSeparator, kRecentLeftOut);

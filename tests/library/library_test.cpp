@@ -333,12 +333,13 @@ TEST(LibraryLock, LockAtTheFirstStatementDoesNotKeepTheSlowStatements) {
   EXPECT_EQ(libraryError([&] { library.recent(50, since); }), "database is locked");
   holder.reset();
 
+  // The window's bounds are looked up in the created_at index, which the
+  // lookup of the schema, tried again, now knows of.
+  const size_t before = traced.statements().size();
   EXPECT_EQ(library.recent(50, since).size(), 4u);
-  ASSERT_FALSE(traced.statements().empty());
-  EXPECT_EQ(traced.statements().back(), statements::recentSinceBounded);
-  EXPECT_EQ(
-      std::count(traced.statements().begin(), traced.statements().end(), statements::recentSince),
-      0);
+  EXPECT_EQ(std::count(traced.statements().begin() + static_cast<std::ptrdiff_t>(before),
+                       traced.statements().end(), statements::windowFrom),
+            1);
 }
 
 namespace {

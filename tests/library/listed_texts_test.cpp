@@ -34,11 +34,11 @@ INSERT INTO dictations (id, created_at, final_text, raw_text, app_name, duration
 // The rows of `seqs` as the listing statement reads them, texts cut to `bytes`.
 std::vector<Dictation> listed(Library& library, const std::vector<int64_t>& seqs, int64_t bytes) {
   using namespace statements;
-  sqlite::Statement row =
-      library.connection().prepare(bySeqListed, std::vector<sqlite::Value>{int64_t{0}, int64_t{0}});
+  sqlite::Statement row = library.connection().prepare(
+      bySeqListed, std::vector<sqlite::Named>{{":seq", int64_t{0}}, {":text_bytes", bytes}});
   std::vector<Dictation> rows;
   for (const int64_t seq : seqs) {
-    row.rebind(std::vector<sqlite::Value>{seq, bytes});
+    row.rebind(std::vector<sqlite::Named>{{":seq", seq}, {":text_bytes", bytes}});
     if (!row.step()) continue;
     rows.push_back({.id = row.text(kId).value_or(""),
                     .createdAt = row.real(kCreatedAt),

@@ -39,6 +39,7 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
   return out << row.idType << ":" << row.id << "@" << row.createdAt;
 }
 
+// A NaN double binds NULL.
 using Value = std::variant<int64_t, double, std::string>;
 
 class Database {
@@ -57,7 +58,11 @@ class Database {
       if (const auto* integer = std::get_if<int64_t>(&values[i])) {
         sqlite3_bind_int64(statement, position, *integer);
       } else if (const auto* real = std::get_if<double>(&values[i])) {
-        sqlite3_bind_double(statement, position, *real);
+        if (std::isnan(*real)) {
+          sqlite3_bind_null(statement, position);
+        } else {
+          sqlite3_bind_double(statement, position, *real);
+        }
       } else {
         const auto& text = std::get<std::string>(values[i]);
         sqlite3_bind_text(statement, position, text.data(), static_cast<int>(text.size()),
@@ -191,40 +196,56 @@ TEST_P(Equivalence, SearchInRowidOrderMatchesSearchInSeqOrder) {
   }
 }
 
-TEST_P(Equivalence, RecentWithABoundedScanMatchesTheFullScan) {
+// The rows of a time window as a full scan of the table finds them, newest
+// first: the window compared as SQLite compares created_at.
+constexpr const char* kRecentInWindowScan =
+    "SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, "
+    "duration FROM dictations WHERE status = 'done' AND coalesce(nullif(final_text, ''), "
+    "raw_text) IS NOT NULL AND (?1 IS NULL OR created_at >= ?1) AND (?2 IS NULL OR created_at < "
+    "?2) ORDER BY seq DESC LIMIT ?3";
+
+TEST_P(Equivalence, RecentInAWindowMatchesTheFullScan) {
   Database db(path_);
   Library library(path_);
   // Every stored time, a hair either side of it, and times beyond both ends;
-  // the windows run from empty through a few rows to hundreds.
-  std::vector<double> sinces = {-1e300, 0.0, 1e300};
+  // the windows run from empty through a few rows to hundreds, open at
+  // either end or closed.
+  std::vector<std::optional<double>> bounds = {std::nullopt, -1e300, 0.0, 1e300};
   for (const auto& row : db.rows("SELECT '', created_at, '', NULL, NULL, 0 FROM dictations "
                                  "WHERE created_at IS NOT NULL GROUP BY created_at",
                                  {})) {
-    sinces.insert(sinces.end(), {row.createdAt, std::nextafter(row.createdAt, -1e300),
+    bounds.insert(bounds.end(), {row.createdAt, std::nextafter(row.createdAt, -1e300),
                                  std::nextafter(row.createdAt, 1e300)});
   }
+  const auto value = [](std::optional<double> bound) -> Value { return bound.value_or(NAN); };
   size_t largest = 0;
-  for (const double since : sinces) {
-    for (const int64_t limit : {1, 3, 50}) {
-      const auto plain = db.rows(statements::recentSince, {since, limit, Library::kWholeText});
-      EXPECT_EQ(db.rows(statements::recentSinceBounded, {since, limit, Library::kWholeText}), plain)
-          << "since " << since << " limit " << limit;
-      EXPECT_EQ(asRows(library.recent(limit, since)), untagged(plain))
-          << "since " << since << " limit " << limit;
-      largest = std::max(largest, plain.size());
+  int closed = 0;
+  for (size_t i = 0; i < bounds.size(); ++i) {
+    // Every end with a few starts, so that the pairs stay in the hundreds.
+    for (size_t j = 0; j < bounds.size(); j += i % 7 == 0 ? 1 : 23) {
+      RowFilter filter;
+      filter.since = bounds[i];
+      filter.until = bounds[j];
+      for (const int64_t limit : {1, 3, 50}) {
+        const auto plain =
+            db.rows(kRecentInWindowScan, {value(bounds[i]), value(bounds[j]), limit});
+        EXPECT_EQ(asRows(library.recent(limit, filter)), untagged(plain))
+            << "since " << bounds[i].value_or(NAN) << " until " << bounds[j].value_or(NAN)
+            << " limit " << limit;
+        largest = std::max(largest, plain.size());
+        closed += bounds[j] && !plain.empty() ? 1 : 0;
+      }
     }
   }
   EXPECT_EQ(largest, 50u);
-  for (const int64_t limit : {1, 50}) {
-    EXPECT_EQ(asRows(library.recent(limit, std::nullopt)),
-              untagged(db.rows(statements::recent, {limit, Library::kWholeText})));
-  }
+  EXPECT_GT(closed, 100);
 }
 
 TEST_P(Equivalence, RecentTellsRowsWithATextByTypeAsTheFirstStatementDid) {
   Database db(path_);
+  Library library(path_);
   for (const int64_t limit : {1, 3, 50}) {
-    EXPECT_EQ(untagged(db.rows(statements::recent, {limit, Library::kWholeText})),
+    EXPECT_EQ(asRows(library.recent(limit, std::nullopt)),
               untagged(db.rows(original_statements::recent, {limit})))
         << "limit " << limit;
   }
@@ -239,21 +260,21 @@ TEST_P(Equivalence, RecentHandedOutOneAtATimeCountsWhatItLeavesOut) {
   ASSERT_TRUE(before.has_value());
   struct Case {
     const char* name;
-    SearchFilter filter;
+    RowFilter filter;
   };
   std::vector<Case> cases = {{"no filter", {}}};
   for (const double since : {-1e300, 1003.0, 1005.5, 1e300}) {
-    SearchFilter filter;
+    RowFilter filter;
     filter.since = since;
     cases.push_back({"window", filter});
   }
-  SearchFilter app;
+  RowFilter app;
   app.appFolded = foldedForComparison("Mail");
   cases.push_back({"app", app});
-  SearchFilter page;
+  RowFilter page;
   page.belowSeq = before->seq;
   cases.push_back({"page", page});
-  SearchFilter pageInWindow = page;
+  RowFilter pageInWindow = page;
   pageInWindow.since = 1002.0;
   cases.push_back({"page in a window", pageInWindow});
   for (const auto& c : cases) {

@@ -9,7 +9,7 @@
 using namespace parlino;
 
 std::vector<int64_t> searchSeqs(Library& library, std::string_view text, int64_t limit,
-                                SearchPath path, const SearchFilter& filter) {
+                                SearchPath path, const RowFilter& filter) {
   sqlite::Connection& connection = library.connection();
   connection.startOperation("The search took too long.", Library::kTimeLimit);
   const sqlite::ReadTransaction transaction(connection);

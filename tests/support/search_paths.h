@@ -15,4 +15,4 @@ enum class SearchPath {
 // The seq of each row an exact search for `text` gives, by the given path,
 // of those `filter` admits (taken as it is: no window start is added).
 std::vector<int64_t> searchSeqs(parlino::Library& library, std::string_view text, int64_t limit,
-                                SearchPath path, const parlino::SearchFilter& filter = {});
+                                SearchPath path, const parlino::RowFilter& filter = {});

@@ -9,9 +9,9 @@
 #include "library/search/closest_ranking.h"
 #include "library/search/closest_repair.h"
 #include "library/search/closest_statements.h"
-#include "library/search/filtered_rows.h"
 #include "library/search/row_words.h"
 #include "library/search/search_statements.h"
+#include "library/statements.h"
 
 namespace parlino {
 
@@ -90,30 +90,26 @@ bool occurs(sqlite::Connection& connection, const Word& word) {
   return probe.step();
 }
 
-std::optional<std::string_view> appName(const sqlite::Statement& row, int column) {
-  if (row.isNull(column)) return std::nullopt;
-  return row.bytes(column);
-}
-
 // The finished rows the words' expression matches, best first by bm25. The
 // best few are asked for, and more only when the filter or unfinished rows
 // turned too many away.
 std::vector<int64_t> ranked(const ClosestSources& sources, const std::vector<Word>& words,
-                            const SearchFilter& filter, int64_t limit) {
+                            const RowFilter& filter, int64_t limit) {
   using namespace statements;
   const std::string expression = expressionOf(words);
-  const int64_t below = filterBinds(filter).atMost;
-  sqlite::Statement check = sources.connection.prepare(closestRow, std::array<sqlite::Value, 1>{});
+  ShownRows check(sources.connection, filter);
   std::vector<int64_t> found;
   int64_t asked = 0;
   for (int64_t want = std::max<int64_t>(limit * 2, 20);; want *= 4) {
-    const sqlite::Value values[] = {std::string_view(expression), below, want};
+    const sqlite::Named values[] = {{":expression", std::string_view(expression)},
+                                    {":at_most", filter.atMost()},
+                                    {":limit", want}};
     sqlite::Statement row = sources.connection.prepare(closestRanked, values);
     int64_t rows = 0;
     while (row.step()) {
       if (++rows <= asked) continue;
       const int64_t seq = row.integer(0);
-      if (closestRowShown(check, seq, filter)) {
+      if (check.shown(seq)) {
         found.push_back(seq);
         if (static_cast<int64_t>(found.size()) == limit) return found;
       }
@@ -126,8 +122,8 @@ std::vector<int64_t> ranked(const ClosestSources& sources, const std::vector<Wor
 // When every word is too common to rank by: the newest rows, those holding
 // the most of the words first.
 std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vector<Word>& words,
-                                   const SearchFilter& filter, int64_t limit) {
-  using namespace statements;
+                                   const RowFilter& filter, int64_t limit) {
+  using namespace statements::newestRow;
   std::vector<SearchTerm> forms;
   std::vector<uint32_t> wordForms;
   for (const Word& word : words) {
@@ -141,19 +137,17 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
   }
   const uint32_t all = forms.size() == 32 ? ~uint32_t{0} : (uint32_t{1} << forms.size()) - 1;
   RowWords rowWords(sources.connection, sources.tokenizer, forms, sources.tuning.rowPrefixBytes);
-  const int64_t below = filterBinds(filter).atMost;
-  const sqlite::Value values[] = {below, int64_t{sources.tuning.closestScanRows}};
-  sqlite::Statement row = sources.connection.prepare(closestNewest, values);
+  sqlite::Statement row = sources.connection.prepare(
+      statements::filtered(statements::closestNewest),
+      filter.bindings({{":limit", int64_t{sources.tuning.closestScanRows}}}));
+  RowCheck check(filter);
   std::vector<std::pair<int, int64_t>> scored;  // words held, seq
   int64_t bytes = 0;                            // of the texts of the rows read
   while (row.step()) {
-    const int64_t seq = row.integer(kNewestSeq);
-    if (row.integer(kNewestDone) == 0 ||
-        !filter.admits(seq, row.real(kNewestCreatedAt), appName(row, kNewestAppName))) {
-      continue;
-    }
-    const std::string_view finalType = row.bytes(kNewestFinalType);
-    const std::string_view rawType = row.bytes(kNewestRawType);
+    const int64_t seq = row.integer(kSeq);
+    if (row.integer(kShown) == 0 || !check.admitsApp(row.bytes(kAppName))) continue;
+    const std::string_view finalType = row.bytes(kFinalType);
+    const std::string_view rawType = row.bytes(kRawType);
     const RowWords::Held held = rowWords.match(seq, finalType, rawType, all);
     int count = 0;
     for (const uint32_t mask : wordForms) count += (held.found & mask) != 0 ? 1 : 0;
@@ -175,7 +169,7 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
 }  // namespace
 
 ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
-                              const SearchFilter& filter, int64_t limit) {
+                              const RowFilter& filter, int64_t limit) {
   ClosestOutcome outcome;
   if (limit <= 0) return outcome;
   ClosestRepair repair(sources.connection, sources.pages, sources.tuning);

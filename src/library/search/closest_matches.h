@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "library/records.h"
+#include "library/row_filter.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
-#include "library/search/search_filter.h"
 #include "library/search/search_terms.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
@@ -36,6 +36,6 @@ struct ClosestSources {
 // stem and repaired where found nowhere; at most `limit`. Runs inside the
 // caller's read transaction.
 ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
-                              const SearchFilter& filter, int64_t limit);
+                              const RowFilter& filter, int64_t limit);
 
 }  // namespace parlino

@@ -28,9 +28,9 @@
 
 #include "library/mcp_error.h"
 #include "library/search/closest_statements.h"
-#include "library/search/filtered_rows.h"
 #include "library/sqlite/fts5_api.h"
 #include "library/sqlite/result_code.h"
+#include "library/statements.h"
 
 namespace parlino {
 
@@ -123,8 +123,12 @@ bool better(const Scored& a, const Scored& b) {
 class Ranking {
  public:
   Ranking(sqlite::Connection& connection, std::span<const RankedPhrase> phrases,
-          const SearchFilter& filter, const SearchTuning& tuning)
-      : connection_(connection), phrases_(phrases), filter_(filter), tuning_(tuning) {}
+          const RowFilter& filter, const SearchTuning& tuning)
+      : connection_(connection),
+        phrases_(phrases),
+        filter_(filter),
+        tuning_(tuning),
+        shown_(connection, filter) {}
 
   std::optional<Bm25Ranking> run(int64_t limit);
 
@@ -137,13 +141,13 @@ class Ranking {
 
   sqlite::Connection& connection_;
   std::span<const RankedPhrase> phrases_;
-  const SearchFilter& filter_;
+  const RowFilter& filter_;
   const SearchTuning& tuning_;
   int64_t rows_ = 0;
   double averageSize_ = 0;
   std::vector<PhraseRows> read_;
   sqlite::Statement sizes_;
-  sqlite::Statement row_;
+  ShownRows shown_;
 };
 
 bool Ranking::readTotals() {
@@ -155,7 +159,6 @@ bool Ranking::readTotals() {
   const int64_t tokens = varintSum(block, offset);
   averageSize_ = static_cast<double>(tokens) / static_cast<double>(rows_);
   sizes_ = connection_.prepare(statements::closestRowSize, std::array<sqlite::Value, 1>{});
-  row_ = connection_.prepare(statements::closestRow, std::array<sqlite::Value, 1>{});
   return true;
 }
 
@@ -200,7 +203,7 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
 // its score at the smallest size it could have: as many tokens as the most
 // instances of one phrase it holds.
 std::vector<Scored> Ranking::bounds() const {
-  const int64_t below = filterBinds(filter_).atMost;
+  const int64_t below = filter_.atMost();
   using Head = std::pair<int64_t, size_t>;  // seq, phrase
   std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
   std::vector<size_t> at(read_.size(), 0);
@@ -249,7 +252,7 @@ double Ranking::exactScore(int64_t seq) {
 }
 
 bool Ranking::admitted(int64_t seq) {
-  return closestRowShown(row_, seq, filter_);
+  return shown_.shown(seq);
 }
 
 std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
@@ -304,14 +307,16 @@ std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
 
 }  // namespace
 
-bool closestRowShown(sqlite::Statement& row, int64_t seq, const SearchFilter& filter) {
-  using namespace statements;
-  const sqlite::Value key[] = {seq};
-  row.rebind(key);
-  if (!row.step() || row.integer(kRowDone) == 0) return false;
-  const std::optional<std::string_view> app =
-      row.isNull(kRowAppName) ? std::nullopt : std::optional(row.bytes(kRowAppName));
-  return filter.admits(seq, row.real(kRowCreatedAt), app);
+ShownRows::ShownRows(sqlite::Connection& connection, const RowFilter& filter)
+    : filter_(filter), check_(filter) {
+  row_ = connection.prepare(statements::filtered(statements::closestRow),
+                            filter.bindings({{":seq", int64_t{0}}}));
+}
+
+bool ShownRows::shown(int64_t seq) {
+  using namespace statements::closestRowColumn;
+  row_.rebind(filter_.bindings({{":seq", seq}}));
+  return row_.step() && row_.integer(kShown) != 0 && check_.admitsApp(row_.bytes(kAppName));
 }
 
 uint64_t readVarint(std::string_view bytes, size_t& offset) {
@@ -327,7 +332,7 @@ uint64_t readVarint(std::string_view bytes, size_t& offset) {
 
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,
-                                        const SearchFilter& filter, int64_t limit,
+                                        const RowFilter& filter, int64_t limit,
                                         const SearchTuning& tuning) {
   try {
     return Ranking(connection, phrases, filter, tuning).run(limit);

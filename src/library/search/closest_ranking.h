@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "library/search/search_filter.h"
+#include "library/row_filter.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
 
@@ -34,12 +34,22 @@ struct Bm25Ranking {
 // row sizes or cannot count a phrase's instances: FTS5 must then rank.
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,
-                                        const SearchFilter& filter, int64_t limit,
+                                        const RowFilter& filter, int64_t limit,
                                         const SearchTuning& tuning);
 
-// Whether the row `seq` can be shown among the closest matches: finished,
-// and admitted by `filter`. `row` is statements::closestRow, prepared.
-bool closestRowShown(sqlite::Statement& row, int64_t seq, const SearchFilter& filter);
+// Whether a row can be shown among the closest matches: finished, and
+// admitted by the filter. The closest matches come from the index, before
+// the filter could narrow them, so each is looked up by seq.
+class ShownRows {
+ public:
+  ShownRows(sqlite::Connection& connection, const RowFilter& filter);
+  bool shown(int64_t seq);
+
+ private:
+  const RowFilter& filter_;
+  RowCheck check_;
+  sqlite::Statement row_;
+};
 
 // Reads one varint as SQLite and FTS5 write it (big-endian groups of seven
 // bits, the ninth byte whole) from `bytes` at `offset`, moving past it; 0

@@ -6,34 +6,33 @@ namespace parlino::statements {
 // full-text table's declaration having been checked to index final_text and
 // raw_text of dictations by seq.
 
-// Binds: the FTS5 expression (each content word's forms, OR'd), at most,
-// how many rows. The best rows by bm25 over both columns,
-// newest first among equals, scored on the full-text table alone: joining
-// each match to its row before the sort costs twice the scoring itself, so
-// only the rows that come out first are read, by closestRow.
-inline constexpr const char* closestRanked =
-    "SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ? AND rowid <= ?\n"
-    "ORDER BY rank, rowid DESC LIMIT ?";
+// The best :limit rows by bm25 over both columns of :expression (each
+// content word's forms, OR'd), at most :at_most, newest first among equals,
+// scored on the full-text table alone: joining each match to its row before
+// the sort costs twice the scoring itself, so only the rows that come out
+// first are read, by closestRow.
+inline constexpr const char* closestRanked = R"sql(
+SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH :expression AND rowid <= :at_most
+ORDER BY rank, rowid DESC LIMIT :limit)sql";
 
-// Binds: seq. Whether the row is finished, and what the filter looks at.
-inline constexpr const char* closestRow =
-    "SELECT status = 'done', created_at, app_name FROM dictations WHERE seq = ?";
-enum ClosestRowColumn { kRowDone, kRowCreatedAt, kRowAppName };
+// Whether the row :seq is finished and inside the filter's range and window
+// (made through statements::filtered), and its app, which the filter checks.
+inline constexpr const char* closestRow = R"sql(
+SELECT status = 'done' AND seq {range} AND {window}, app_name FROM dictations WHERE seq = :seq)sql";
+namespace closestRowColumn {
+enum Column { kShown, kAppName };
+}  // namespace closestRowColumn
 
-// Binds: at most, how many rows. The newest rows with the types of the texts
-// to check the words in, for when every word is too common to rank by.
-inline constexpr const char* closestNewest =
-    "SELECT seq, status = 'done', typeof(final_text), typeof(raw_text), created_at, app_name "
-    "FROM dictations\n"
-    "WHERE seq <= ? ORDER BY seq DESC LIMIT ?";
-enum ClosestNewestColumn {
-  kNewestSeq,
-  kNewestDone,
-  kNewestFinalType,
-  kNewestRawType,
-  kNewestCreatedAt,
-  kNewestAppName
-};
+// The newest :limit rows of the filter's range (made through
+// statements::filtered), with the types of the texts to check the words in,
+// for when every word is too common to rank by.
+inline constexpr const char* closestNewest = R"sql(
+SELECT seq, status = 'done' AND {window}, typeof(final_text), typeof(raw_text), app_name
+FROM dictations
+WHERE seq {range} ORDER BY seq DESC LIMIT :limit)sql";
+namespace newestRow {
+enum Column { kSeq, kShown, kFinalType, kRawType, kAppName };
+}  // namespace newestRow
 
 // The function, made by the ranking over the connection's FTS5, that gives
 // the instances of the matched phrase in a row.

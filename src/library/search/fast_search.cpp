@@ -4,7 +4,9 @@
 #include <array>
 #include <limits>
 
+#include "library/search/filtered_rows.h"
 #include "library/search/search_statements.h"
+#include "library/statements.h"
 
 namespace parlino {
 
@@ -26,15 +28,14 @@ constexpr size_t kDrivingTokens = 3;
 
 FastSearch::FastSearch(sqlite::Connection& connection, IndexPages& pages,
                        const FtsTokenizer& tokenizer, std::span<const SearchTerm> terms,
-                       SearchTuning tuning, const SearchFilter& filter)
+                       SearchTuning tuning, const RowFilter& filter)
     : connection_(connection),
       indexPages_(pages),
       terms_(terms),
       words_(connection, tokenizer, terms, tuning.rowPrefixBytes),
       tuning_(tuning),
       filter_(filter),
-      binds_(filterBinds(filter)),
-      app_(filter),
+      check_(filter),
       pages_(terms.size(), 0),
       driverPages_(terms.size(), 0) {
   for (size_t i = 0; i < terms.size(); ++i) {
@@ -110,7 +111,7 @@ bool FastSearch::noneHolds(uint32_t subset) {
   // reads any, so a word found nowhere would not spare the others' cost.
   const auto found = [&](std::span<const SearchTerm> together) {
     const std::string expression = matchExpression(together);
-    const sqlite::Value values[] = {std::string_view(expression)};
+    const sqlite::Named values[] = {{":expression", std::string_view(expression)}};
     sqlite::Statement probe = connection_.prepare(statements::searchOccurs, values);
     return probe.step();
   };
@@ -123,11 +124,11 @@ bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
 }
 
 RowWords::Held FastSearch::read(const sqlite::Statement& row, uint32_t wanted, bool whole) {
-  using namespace statements;
+  using namespace statements::searchRow;
   const int64_t seq = row.integer(kSeq);
   const std::string_view finalType = row.bytes(kFinalType);
   const std::string_view rawType = row.bytes(kRawType);
-  const std::array<std::string_view, 2> loaded = {row.bytes(kFinalText), row.bytes(kRawTextColumn)};
+  const std::array<std::string_view, 2> loaded = {row.bytes(kFinalText), row.bytes(kRawText)};
   const std::array<std::string_view, 2>* texts = loadTexts_ ? &loaded : nullptr;
   const RowWords::Held held = whole ? words_.match(seq, finalType, rawType, wanted, texts)
                                     : words_.beginnings(seq, finalType, rawType, wanted, texts);
@@ -140,25 +141,23 @@ uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
 }
 
 bool FastSearch::stopsLoading(const sqlite::Statement& row) {
-  using namespace statements;
+  using namespace statements::searchRow;
   if (!loadTexts_) return false;
-  const size_t size = row.bytes(kFinalText).size() + row.bytes(kRawTextColumn).size();
+  const size_t size = row.bytes(kFinalText).size() + row.bytes(kRawText).size();
   if (static_cast<int64_t>(size) <= tuning_.rowPrefixBytes) return false;
   loadTexts_ = false;
   return true;
 }
 
 sqlite::Statement FastSearch::newestRows(int64_t atMost) {
-  const int64_t load = loadTexts_ ? 1 : 0;
-  const sqlite::Value values[] = {binds_.windowed, binds_.since, load, load, atMost, binds_.from};
-  return connection_.prepare(statements::searchNewest, values);
+  const auto values = filter_.bindings({{":load", int64_t{loadTexts_ ? 1 : 0}}}, atMost);
+  return connection_.prepare(statements::filtered(statements::searchNewest), values);
 }
 
 sqlite::Statement FastSearch::drivenRows(std::string_view expression, int64_t atMost) {
-  const int64_t load = loadTexts_ ? 1 : 0;
-  const sqlite::Value values[] = {binds_.windowed, binds_.since, load,       load,
-                                  expression,      atMost,       binds_.from};
-  return connection_.prepare(statements::searchDriven, values);
+  const auto values = filter_.bindings(
+      {{":load", int64_t{loadTexts_ ? 1 : 0}}, {":expression", expression}}, atMost);
+  return connection_.prepare(statements::filtered(statements::searchDriven), values);
 }
 
 bool FastSearch::overBytes() const {
@@ -172,14 +171,14 @@ void FastSearch::settle(SampleRow& row) {
 }
 
 void FastSearch::keep(const sqlite::Statement& row) {
-  using namespace statements;
+  using namespace statements::searchRow;
   const int64_t seq = row.integer(kSeq);
   ReadRow& kept = read_[seq];
   kept.seq = seq;
-  kept.id = row.text(kIdColumn).value_or("");
-  kept.createdAt = row.real(kCreatedAtColumn);
-  kept.appName = row.text(kAppNameColumn);
-  kept.duration = row.real(kDurationColumn);
+  kept.id = row.text(kId).value_or("");
+  kept.createdAt = row.real(kCreatedAt);
+  kept.appName = row.text(kAppName);
+  kept.duration = row.real(kDuration);
   kept.finalType = row.bytes(kFinalType);
   kept.rawType = row.bytes(kRawType);
 }
@@ -194,13 +193,13 @@ std::vector<ReadRow> FastSearch::readRows(std::span<const int64_t> seqs) {
 }
 
 bool FastSearch::shown(const sqlite::Statement& row) {
-  using namespace statements;
-  return row.integer(kDone) != 0 && row.integer(kInWindow) != 0 &&
-         app_.admits(row.bytes(kAppNameColumn));
+  using namespace statements::searchRow;
+  return row.integer(kDone) != 0 &&
+         check_.admits(row.integer(kSeq), row.integer(kInWindow) != 0, row.bytes(kAppName));
 }
 
 bool FastSearch::extendSample() {
-  using namespace statements;
+  using namespace statements::searchRow;
   if (sampledAll_ || static_cast<int>(sample_.size()) >= tuning_.sampleRows ||
       sampledBytes_ >= tuning_.sampleBytes) {
     return false;
@@ -247,7 +246,7 @@ std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
   const std::string expression = matchExpression(chosen);
   if (expression.empty()) return {};
   if (!filter_.empty()) return filteredMatches(connection_, expression, limit, filter_);
-  const sqlite::Value values[] = {std::string_view(expression), limit};
+  const sqlite::Named values[] = {{":expression", std::string_view(expression)}, {":limit", limit}};
   sqlite::Statement statement = connection_.prepare(statements::searchSeqs, values);
   std::vector<int64_t> found;
   while (statement.step()) found.push_back(statement.integer(0));
@@ -256,7 +255,7 @@ std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
 
 std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t atMost,
                                        int64_t limit, std::vector<int64_t> found) {
-  using namespace statements;
+  using namespace statements::searchRow;
   std::vector<SearchTerm> drivers;
   // Terms the match itself proves on every row it gives.
   uint32_t sure = driven;
@@ -290,7 +289,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
 
 std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t atMost,
                                       int64_t limit, std::vector<int64_t> found) {
-  using namespace statements;
+  using namespace statements::searchRow;
   sqlite::Statement statement = newestRows(atMost);
   sqlite::Statement& row = statement;
   int scanned = 0;

@@ -6,12 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "library/search/filtered_rows.h"
+#include "library/row_filter.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
 #include "library/search/read_row.h"
 #include "library/search/row_words.h"
-#include "library/search/search_filter.h"
 #include "library/search/search_terms.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
@@ -30,8 +29,7 @@ class FastSearch {
  public:
   // `terms` outlive the search; at most 32 of them.
   FastSearch(sqlite::Connection& connection, IndexPages& pages, const FtsTokenizer& tokenizer,
-             std::span<const SearchTerm> terms, SearchTuning tuning,
-             const SearchFilter& filter = {});
+             std::span<const SearchTerm> terms, SearchTuning tuning, const RowFilter& filter = {});
 
   // The seq of the newest `limit` finished rows that hold every term of
   // `subset` (bit i for terms[i]) and that the filter admits; terms without
@@ -113,15 +111,14 @@ class FastSearch {
   RowWords words_;
   SearchTuning tuning_;
   uint32_t all_ = 0;  // the terms that have tokens
-  SearchFilter filter_;
-  FilterBinds binds_;
-  AppFilter app_;
+  RowFilter filter_;
+  RowCheck check_;
 
   // Whether the statements load the texts: until a long one is met.
   bool loadTexts_ = true;
   sqlite::Statement newest_;
-  int64_t newestAtMost_ = binds_.atMost;  // where newest_ is made from
-  bool sampledAll_ = false;               // the sample holds every row of the table
+  int64_t newestAtMost_ = filter_.atMost();  // where newest_ is made from
+  bool sampledAll_ = false;                  // the sample holds every row of the table
   std::vector<SampleRow> sample_;
   // The texts' bytes of the rows read: each row is read to its end for its
   // status, which lies past them. RowWords counts those it read whole.

@@ -114,7 +114,7 @@ IndexPages& Search::indexPages() {
 }
 
 SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
-                           const SearchFilter& filter) {
+                           const RowFilter& filter) {
   SearchOutcome result;
   const FtsTokenizer* tokenizer = this->tokenizer();
   if (tokenizer == nullptr) {

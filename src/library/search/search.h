@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "library/records.h"
+#include "library/row_filter.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
 #include "library/search/read_row.h"
-#include "library/search/search_filter.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
 
@@ -50,8 +50,7 @@ class Search {
   // together match nothing gives the closest matches instead. Runs inside the
   // caller's read transaction, which must also cover the reading of the rows.
   // A plain expression leaves the filter to the caller.
-  SearchOutcome find(std::string_view text, int64_t limit, bool closest,
-                     const SearchFilter& filter);
+  SearchOutcome find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter);
 
   // The full-text table's tokenizer, made as the table declares it, when the
   // fast search understands the declaration; looked up once it answered.

@@ -6,74 +6,71 @@ namespace parlino::statements {
 // declaration having been checked to index final_text and raw_text of
 // dictations by seq.
 
-// A filter's part in the statements below: the rows at most one seq (just
-// below the page before; the largest seq itself when there is none, so no row
-// is out of reach) and from another (where the time window begins), and a column
-// telling whether the row lies in the window, so that a row outside it is
-// turned away as SQLite compares created_at, whatever type it holds.
-#define PARLINO_FILTER_RANGE(ROWID) " AND " ROWID " <= ? AND " ROWID " >= ?"
-#define PARLINO_IN_WINDOW(PREFIX) "(? = 0 OR " PREFIX "created_at >= ?)"
+// The newest rows first, from :at_most down (made through
+// statements::filtered), with what the filter looks at (whether the row is
+// finished, its app, whether it lies in the window), the rest of what an
+// answer shows, and the texts the index was made from when :load is 1. A row
+// of megabytes is read to its end for its status, and once is enough.
+// Loading a text is the cheapest way to read a short one, but a text of
+// megabytes is loaded whole before anything of it is read; a search that has
+// met one reads them a beginning at a time instead (RowWords), by the types
+// of the texts, which SQLite reads without loading them.
+inline constexpr const char* searchNewest = R"sql(
+SELECT seq, status = 'done', app_name, {window}, id, created_at, duration,
+       typeof(final_text), typeof(raw_text),
+       CASE WHEN :load THEN final_text END, CASE WHEN :load THEN raw_text END
+FROM dictations
+WHERE seq {range}
+ORDER BY seq DESC)sql";
 
-// The texts the index was made from, when the first placeholder says so
-// (twice, 1 or 0). Loading a text is the cheapest way to read a short one,
-// but a text of megabytes is loaded whole before anything of it is read; a
-// search that has met one reads them a beginning at a time instead (RowWords),
-// by the types of the texts, which SQLite reads without loading them.
-#define PARLINO_TEXTS(PREFIX)                                                            \
-  ", typeof(" PREFIX "final_text), typeof(" PREFIX "raw_text), CASE WHEN ? THEN " PREFIX \
-  "final_text END, CASE WHEN ? THEN " PREFIX "raw_text END"
-
-// Binds: windowed (0 or 1), since, texts (twice), at most, from (inclusive).
-// The newest rows first, with the texts, what the filter looks at, and the
-// rest of what an answer shows: a row of megabytes is read to its end for
-// its status, and once is enough.
-inline constexpr const char* searchNewest =
-    "SELECT seq, status = 'done', app_name, " PARLINO_IN_WINDOW("") ", id, created_at, duration" PARLINO_TEXTS(
-        "") " FROM dictations WHERE 1" PARLINO_FILTER_RANGE("seq") " ORDER BY seq DESC";
-
-// Binds: windowed, since, texts (twice), the FTS5 expression, at most, from (inclusive).
-// The rows that the most telling words match, newest first, with the same columns.
-inline constexpr const char* searchDriven =
-    "SELECT f.rowid, d.status = 'done', d.app_name, " PARLINO_IN_WINDOW(
-        "d.") ", d.id, d.created_at, d.duration" PARLINO_TEXTS("d.") "\n"
-                                                                    "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
-                                                                    "WHERE dictations_fts MATCH ?" PARLINO_FILTER_RANGE(
-                                                                        "f.rowid") " ORDER BY f.rowid DESC";
-enum SearchColumn {
+// The rows that the most telling words (:expression) match, newest first,
+// with the same columns.
+inline constexpr const char* searchDriven = R"sql(
+SELECT f.rowid, d.status = 'done', d.app_name, {window}, d.id, d.created_at, d.duration,
+       typeof(d.final_text), typeof(d.raw_text),
+       CASE WHEN :load THEN d.final_text END, CASE WHEN :load THEN d.raw_text END
+FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
+WHERE dictations_fts MATCH :expression AND f.rowid {range}
+ORDER BY f.rowid DESC)sql";
+namespace searchRow {
+enum Column {
   kSeq,
   kDone,
-  kAppNameColumn,
+  kAppName,
   kInWindow,
-  kIdColumn,
-  kCreatedAtColumn,
-  kDurationColumn,
+  kId,
+  kCreatedAt,
+  kDuration,
   kFinalType,
   kRawType,
   kFinalText,
-  kRawTextColumn
+  kRawText
 };
+}  // namespace searchRow
 
-// Binds: the FTS5 expression, at most, from (inclusive), windowed,
-// since. The rows `searchSeqs` gives, without the limit: the caller checks
-// the app on each and stops at its limit.
-inline constexpr const char* searchFiltered =
-    "SELECT d.seq, d.app_name\n"
-    "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
-    "WHERE dictations_fts MATCH ? AND d.status = 'done'" PARLINO_FILTER_RANGE(
-        "f.rowid") " AND " PARLINO_IN_WINDOW("d.") "\nORDER BY f.rowid DESC";
-enum FilteredColumn { kFilteredSeq, kFilteredAppName };
+// The seq and app name of the rows `searchSeqs` gives that the filter's
+// range and window admit, without the limit: the caller checks the app on
+// each and stops at its limit.
+inline constexpr const char* searchFiltered = R"sql(
+SELECT d.seq, d.app_name
+FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
+WHERE dictations_fts MATCH :expression AND d.status = 'done' AND f.rowid {range} AND {window}
+ORDER BY f.rowid DESC)sql";
+namespace filteredRow {
+enum Column { kSeq, kAppName };
+}  // namespace filteredRow
 
-// Binds: the FTS5 expression, limit. The seq of each row `search` gives.
-inline constexpr const char* searchSeqs =
-    "SELECT d.seq\n"
-    "FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
-    "WHERE dictations_fts MATCH ? AND d.status = 'done'\n"
-    "ORDER BY f.rowid DESC LIMIT ?";
+// The seq of each row `search` gives.
+inline constexpr const char* searchSeqs = R"sql(
+SELECT d.seq
+FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
+WHERE dictations_fts MATCH :expression AND d.status = 'done'
+ORDER BY f.rowid DESC LIMIT :limit)sql";
 
-// Binds: the FTS5 expression. Whether any finished dictation holds it.
-inline constexpr const char* searchOccurs =
-    "SELECT 1 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid\n"
-    "WHERE dictations_fts MATCH ? AND d.status = 'done' LIMIT 1";
+// Whether any finished dictation holds :expression.
+inline constexpr const char* searchOccurs = R"sql(
+SELECT 1 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
+WHERE dictations_fts MATCH :expression AND d.status = 'done' LIMIT 1)sql";
 
 // Binds: the segment after which to look. The index's next segment and the
 // page its last key lies on; the index keys every segment by its first key on
@@ -97,9 +94,5 @@ inline constexpr const char* dataVersion = "PRAGMA data_version";
 // Binds: nothing. The full-text table's declaration.
 inline constexpr const char* ftsDeclaration =
     "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'dictations_fts' COLLATE NOCASE";
-
-#undef PARLINO_FILTER_RANGE
-#undef PARLINO_IN_WINDOW
-#undef PARLINO_TEXTS
 
 }  // namespace parlino::statements

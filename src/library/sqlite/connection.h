@@ -37,6 +37,7 @@ class Connection {
   void setBusyTimeout(std::chrono::milliseconds timeout);
 
   Statement prepare(const char* sql, std::span<const Value> values = {});
+  Statement prepare(const char* sql, std::span<const Named> values);
 
   // Runs `sql`, which yields no rows; SQLite's result code, never a throw.
   int execute(const char* sql);
@@ -59,6 +60,7 @@ class Connection {
     void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
   };
   static int pastDeadline(void* connection);
+  Statement compile(const char* sql);
 
   std::unique_ptr<sqlite3, Closer> db_;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();

@@ -20,6 +20,32 @@ void Statement::rebind(std::span<const Value> values) {
   }
 }
 
+void Statement::rebind(std::span<const Named> values) {
+  sqlite3_stmt* raw = statement_.get();
+  sqlite3_reset(raw);
+  // SQLite gives one index to every use of a name, so the count of
+  // parameters is the count of distinct names.
+  if (sqlite3_bind_parameter_count(raw) != static_cast<int>(values.size())) {
+    throw std::logic_error("a statement was given the wrong number of named values");
+  }
+  uint64_t bound = 0;
+  for (const Named& value : values) {
+    const int position = sqlite3_bind_parameter_index(raw, value.name);
+    if (position == 0 || position > 64 || ((bound >> (position - 1)) & 1) != 0) {
+      throw std::logic_error(std::string("a statement has no parameter, or two values, for ") +
+                             value.name);
+    }
+    bound |= uint64_t{1} << (position - 1);
+    std::visit([&](const auto& v) { bind(position, v); }, value.value);
+  }
+}
+
+void Statement::bind(int position, Null) {
+  if (const int rc = sqlite3_bind_null(statement_.get(), position); rc != SQLITE_OK) {
+    connection_->raise(rc);
+  }
+}
+
 void Statement::bind(int position, int64_t value) {
   if (const int rc = sqlite3_bind_int64(statement_.get(), position, value); rc != SQLITE_OK) {
     connection_->raise(rc);

@@ -19,9 +19,18 @@ struct Blob {
   std::string_view bytes;
 };
 
+// SQL's NULL, for a parameter that stands for "none" (a filter not set).
+struct Null {};
+
 // One value for a placeholder. Text and blobs are bound where they lie, so
 // they must outlive the statement's next reset.
-using Value = std::variant<int64_t, double, std::string_view, Blob>;
+using Value = std::variant<int64_t, double, std::string_view, Blob, Null>;
+
+// A value for a named parameter (":limit"). The name must outlive the bind.
+struct Named {
+  const char* name;
+  Value value;
+};
 
 // One prepared statement of a Connection, finalized when it goes. Every bind
 // and every step is checked: a failure throws MCPError::library with SQLite's
@@ -39,12 +48,17 @@ class Statement {
   // Resets the statement and binds `values` to its placeholders in order; the
   // number of values must be the number of placeholders.
   void rebind(std::span<const Value> values);
+  // Resets the statement and binds each value to the parameter of its name:
+  // every parameter gets exactly one value, and a name the statement does not
+  // have is an error, so no value lands in another's place.
+  void rebind(std::span<const Named> values);
 
   void bind(int position, int64_t value);
   void bind(int position, double value);
   // By byte length, so a NUL inside the text is kept.
   void bind(int position, std::string_view text);
   void bind(int position, Blob blob);
+  void bind(int position, Null);
 
   // True for a row, false at the end. Anything else (a lock that outlasted
   // the busy timeout, a corrupt page, the time limit) throws.

@@ -28,9 +28,9 @@ INSERT INTO dictations (id, created_at, final_text, raw_text, app_name, status) 
   ('F', 6000, 'budget', NULL, 'Notes', 'done');
 )sql";
 
-SearchFilter filterOf(std::optional<double> since, std::optional<std::string> app,
-                      std::optional<int64_t> below) {
-  SearchFilter filter;
+RowFilter filterOf(std::optional<double> since, std::optional<std::string> app,
+                   std::optional<int64_t> below) {
+  RowFilter filter;
   filter.since = since;
   filter.appFolded = std::move(app);
   filter.belowSeq = below;
@@ -41,7 +41,7 @@ class ClosestFilter : public ::testing::TestWithParam<double> {
  protected:
   // The seqs the closest matches give for "budgets reviewing" (no row holds
   // both), with every word rankable or every word too common to rank by.
-  std::vector<int64_t> closest(const SearchFilter& filter) {
+  std::vector<int64_t> closest(const RowFilter& filter) {
     TempDir dir;
     const std::string path = buildLibrary(dir.path(), {"schema.sql"});
     runSql(path, kRows);
@@ -61,7 +61,7 @@ class ClosestFilter : public ::testing::TestWithParam<double> {
 TEST_P(ClosestFilter, EveryRowPassesTheFilter) {
   struct Case {
     const char* what;
-    SearchFilter filter;
+    RowFilter filter;
     std::vector<int64_t> seqs;  // as a set: the two ways rank alike rows differently
   };
   const Case cases[] = {

@@ -371,17 +371,21 @@ TEST_P(SearchEquivalence, FilteredPathsGiveTheFilteredPlainRows) {
   for (int i = 0; i < queries; ++i) {
     const std::string query = generatedQuery(random);
     const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
-    SearchFilter filter;
+    RowFilter filter;
     if (random() % 2 == 0) filter.since = 1700000000.0 + static_cast<double>(random() % c.rows);
+    if (random() % 3 == 0) filter.until = 1700000000.0 + static_cast<double>(random() % c.rows);
     if (random() % 2 == 0) filter.appFolded = foldedForComparison(apps[random() % 4]);
     if (random() % 3 == 0) filter.belowSeq = 1 + static_cast<int64_t>(random() % c.rows);
     // Row i has seq i + 1, created at 1700000000 + i, and app appOf(i).
     std::vector<int64_t> expected;
+    RowCheck check(filter);
     for (const int64_t seq : searchSeqs(library, query, c.rows, SearchPath::kPlain)) {
       const std::string app = appOf(static_cast<int>(seq - 1));
-      const std::optional<std::string> name =
-          app == "NULL" ? std::nullopt : std::optional(app.substr(1, app.size() - 2));
-      if (!filter.admits(seq, 1700000000.0 + static_cast<double>(seq - 1), name)) continue;
+      const std::string name = app == "NULL" ? "" : app.substr(1, app.size() - 2);
+      const double createdAt = 1700000000.0 + static_cast<double>(seq - 1);
+      const bool inWindow = createdAt >= filter.since.value_or(createdAt) &&
+                            (!filter.until || createdAt < *filter.until);
+      if (!check.admits(seq, inWindow, name)) continue;
       if (static_cast<int64_t>(expected.size()) < limit) expected.push_back(seq);
     }
     const std::string what = "query [" + query + "] limit " + std::to_string(limit);
