@@ -49,6 +49,7 @@ Inputs readInputs(int argc, const char* const* argv) {
 #endif
   inputs.home = variable("HOME");
   if (!inputs.home || !inputs.home->starts_with('/')) inputs.home = passwordHome();
+  inputs.timeZoneVariable = variable("TZ");
   inputs.workingDirectory = workingDirectory();
   inputs.executable = executablePath();
   inputs.interactive = isatty(STDIN_FILENO) == 1;

@@ -23,6 +23,8 @@ struct Inputs {
   std::optional<std::string> executable{};
   // Whether standard input is a terminal: a person, not a client.
   bool interactive = false;
+  // TZ: the user's time zone, as tools/time_window reads it.
+  std::optional<std::string> timeZoneVariable{};
 };
 
 // The command line, the environment and the working directory, read once at

@@ -41,11 +41,13 @@ class ScopedVariable {
 TEST(Inputs, TakesTheCommandLineFromArgvNotFromTheSystem) {
   const ScopedVariable dataDir("PARLINO_DATA_DIR", "/from-environment");
   const ScopedVariable home("HOME", "/home/tester");
+  const ScopedVariable zone("TZ", ":Europe/Berlin");
   const char* argv[] = {"parlino-mcp", "--data-dir", "/wanted"};
   const Inputs inputs = readInputs(3, argv);
   EXPECT_EQ(inputs.arguments, (std::vector<std::string>{"parlino-mcp", "--data-dir", "/wanted"}));
   EXPECT_EQ(inputs.dataDirVariable, "/from-environment");
   EXPECT_EQ(inputs.home, "/home/tester");
+  EXPECT_EQ(inputs.timeZoneVariable, ":Europe/Berlin");
   EXPECT_FALSE(inputs.workingDirectory.empty());
   EXPECT_EQ(libraryPath(inputs), "/wanted/library.sqlite");
 }
