@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t nonEmptyLines = 0;
   // Every input starts from a fresh server, as a fresh process would.
   LibraryHandle library(libraryPath(libraryInputs));
-  Server server(catalogue(), library);
+  const UserZone zone = userZone(std::string("UTC"));
+  Server server(catalogue(zone), library, zone);
   LineReader reader(input);
   while (const auto line = reader.next()) {
     if (!line->text.empty() || line->overlong) ++nonEmptyLines;

@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
   // What the process owns: the library is only located here; the first tool
   // call opens it.
   LibraryHandle library(libraryPath(inputs));
-  Server server(catalogue(), library);
+  // The user's days are those of the zone the process starts in.
+  const UserZone zone = userZone(inputs.timeZoneVariable);
+  Server server(catalogue(zone), library, zone);
   log("ready (library: " + library.path() + ")");
   // A person who started the server at a terminal would otherwise see it
   // wait without a word.

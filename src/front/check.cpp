@@ -175,10 +175,11 @@ CheckOutcome checkLibrary(const Inputs& inputs) {
   const Diagnosis diagnosis = diagnose(library->connection());
 
   // Each tool runs once, as a client's call would run it.
+  const UserZone zone = userZone(inputs.timeZoneVariable);
   std::vector<std::optional<MCPError>> failures;
   for (const Tool& tool : toolTable()) {
     try {
-      tool.run(nlohmann::json::parse(tool.probeArguments), *library);
+      tool.run(nlohmann::json::parse(tool.probeArguments), {*library, zone});
       failures.emplace_back();
     } catch (const MCPError& error) {
       failures.emplace_back(error);

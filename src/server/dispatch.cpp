@@ -33,10 +33,11 @@ json handshake(const json& params) {
 
 }  // namespace
 
-Server::Server(const json& tools, LibraryHandle& libraryHandle)
+Server::Server(const json& tools, LibraryHandle& libraryHandle, const UserZone& userZone)
     : toolsList(serialize({{"tools", tools}})),
       toolsListPerRequest(serialize(perRequestToolsList(tools))),
-      library(libraryHandle) {}
+      library(libraryHandle),
+      zone(userZone) {}
 
 void handle(const json& message, Server& server) {
   const auto idMember = message.find("id");
@@ -63,7 +64,7 @@ void handle(const json& message, Server& server) {
   } else if (method == "tools/list") {
     replySerialized(id, server.toolsList);
   } else if (method == "tools/call") {
-    reply(id, toolCallResult(params, server.library));
+    reply(id, toolCallResult(params, server.library, server.zone));
   } else {
     fail(id, kMethodNotFound, "Method not found: " + std::string(method));
   }

@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "library/library_handle.h"
+#include "tools/time_window.h"
 
 namespace parlino {
 
@@ -21,13 +22,14 @@ inline constexpr std::string_view fallbackProtocol = "2025-06-18";
 // What answering needs of what the process owns. Made in main from the tool
 // catalogue and the library handle, and handed to every message.
 struct Server {
-  Server(const nlohmann::json& tools, LibraryHandle& libraryHandle);
+  Server(const nlohmann::json& tools, LibraryHandle& libraryHandle, const UserZone& userZone);
 
   // The tools/list results of the two protocol eras, serialized once: the
   // catalogue never changes.
   std::string toolsList;
   std::string toolsListPerRequest;
   LibraryHandle& library;
+  const UserZone& zone;
 };
 
 // Answers one message read from the client: exactly one response when it

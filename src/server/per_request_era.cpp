@@ -131,7 +131,7 @@ void handlePerRequest(const json& id, std::string_view method, const json& param
     }
     replySerialized(id, server.toolsListPerRequest);
   } else {
-    json result = toolCallResult(params, server.library);
+    json result = toolCallResult(params, server.library, server.zone);
     result["resultType"] = "complete";
     result["_meta"] = serverMeta();
     reply(id, result);

@@ -21,7 +21,7 @@ json toolResult(std::string text, bool isError) {
 
 }  // namespace
 
-json toolCallResult(const json& params, LibraryHandle& libraryHandle) {
+json toolCallResult(const json& params, LibraryHandle& libraryHandle, const UserZone& zone) {
   std::string name;
   if (const auto found = params.find("name"); found != params.end() && found->is_string()) {
     name = found->get<std::string>();
@@ -32,7 +32,7 @@ json toolCallResult(const json& params, LibraryHandle& libraryHandle) {
   try {
     // The library is opened before the tool is chosen, so a library that
     // cannot be opened is reported for every tool name alike.
-    return toolResult(callTool(name, arguments, libraryHandle.open()), false);
+    return toolResult(callTool(name, arguments, {libraryHandle.open(), zone}), false);
   } catch (const MCPError& error) {
     return toolResult(error.what(), true);
   } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "text/clusters.h"
 
@@ -18,9 +19,11 @@ constexpr size_t kLongestNamedId = 200;
 
 }  // namespace
 
-BoundedAnswer::BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading)
+BoundedAnswer::BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading,
+                             std::string readOnWith)
     : separator_(separator),
       note_(note),
+      readOnWith_(std::move(readOnWith)),
       // A heading never takes more than half the room: it names a few words.
       limit_(kAnswerBytes - std::min(heading, kAnswerBytes / 2)) {}
 
@@ -35,6 +38,10 @@ std::string BoundedAnswer::leftOutLine(int64_t count, std::string_view last) con
   if (note_.readsOn && !last.empty() && last.size() <= kLongestNamedId) {
     line += "To read on, ask again with `before` set to ";
     line += last;
+    if (!readOnWith_.empty()) {
+      line += " and ";
+      line += readOnWith_;
+    }
     line += ". ";
   }
   line += note_.advice;

@@ -56,7 +56,10 @@ class BoundedAnswer {
  public:
   // `heading` counts the bytes that will stand before the answer, which
   // leave that much less room for it.
-  BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading = 0);
+  // `readOnWith` names what a next page must be asked with beside `before`
+  // ("the same `since`"), when anything.
+  BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading = 0,
+                std::string readOnWith = {});
 
   // Offers the next record with its id (empty: it has none); false once the
   // answer is full, and then no further record need be offered: finish
@@ -76,6 +79,7 @@ class BoundedAnswer {
 
   std::string_view separator_;
   const LeftOutNote& note_;
+  std::string readOnWith_;
   // The room for the answer: kAnswerBytes less the heading.
   size_t limit_;
   std::string text_;

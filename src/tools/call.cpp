@@ -6,8 +6,9 @@
 
 namespace parlino {
 
-std::string callTool(const std::string& name, const nlohmann::json& arguments, Library& library) {
-  if (const Tool* tool = findTool(name)) return tool->run(arguments, library);
+std::string callTool(const std::string& name, const nlohmann::json& arguments,
+                     const ToolContext& context) {
+  if (const Tool* tool = findTool(name)) return tool->run(arguments, context);
   throw MCPError::invalidParams("Unknown tool " + name + ".");
 }
 

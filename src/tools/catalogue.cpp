@@ -6,13 +6,13 @@
 
 namespace parlino {
 
-nlohmann::json catalogue() {
+nlohmann::json catalogue(const UserZone& zone) {
   auto tools = nlohmann::json::array();
   for (const Tool& tool : toolTable()) {
     tools.push_back({{"name", tool.name},
                      {"title", tool.title},
                      {"description", tool.description},
-                     {"inputSchema", tool.inputSchema()},
+                     {"inputSchema", tool.inputSchema(zone)},
                      {"annotations", {{"readOnlyHint", true}, {"openWorldHint", false}}}});
   }
   return tools;

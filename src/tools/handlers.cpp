@@ -1,5 +1,6 @@
 #include "tools/handlers.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "tools/format.h"
 #include "tools/limits.h"
 #include "tools/search_answer.h"
+#include "tools/time_window.h"
 
 namespace parlino {
 
@@ -27,12 +29,21 @@ constexpr double kSecondsPerDay = 86400.0;
 // be cut at.
 constexpr int64_t kCutTextBytes = static_cast<int64_t>(kAnswerBytes) + 1;
 
+// What narrows a listing beside its words, as both listing tools take it,
+// and the line that names its time window (empty without one).
+struct Narrowing {
+  RowFilter filter;
+  std::string windowLine;
+  // What a page after this one must be asked with as well.
+  std::string readOnWith;
+};
+
 // The records as format renders them, within the answer bound less the
 // `heading` bytes that stand before them.
 std::string bounded(const std::vector<Dictation>& dictations, const LeftOutNote& note,
-                    size_t heading = 0) {
+                    size_t heading, const std::string& readOnWith) {
   if (dictations.empty()) return format(dictations);
-  BoundedAnswer answer(kRecordSeparator, note, heading);
+  BoundedAnswer answer(kRecordSeparator, note, heading, readOnWith);
   size_t offered = 0;
   for (const auto& dictation : dictations) {
     ++offered;
@@ -50,12 +61,24 @@ constexpr const char* kAppComplaint = "`app` must be the name of an app, as the 
 constexpr const char* kBeforeComplaint =
     "`before` must be the id of a dictation, as the headers show it.";
 
-// What narrows a listing beside its words, as both listing tools take it.
-RowFilter filterArguments(const json& arguments, Library& library) {
-  RowFilter filter;
+Narrowing narrowingArguments(const json& arguments, const ToolContext& context) {
+  Narrowing narrowing;
+  RowFilter& filter = narrowing.filter;
+  const double now = secondsSince1970Now();
   // No bounds on days: 0 means "from now on", a negative count reaches into the future.
   if (const auto days = wholeNumberArgument(arguments, "days")) {
-    filter.since = secondsSince1970Now() - static_cast<double>(*days) * kSecondsPerDay;
+    filter.since = now - static_cast<double>(*days) * kSecondsPerDay;
+  }
+  // Every argument narrows: the later start of `days` and `since` holds.
+  const TimeWindow window = timeWindow(arguments, context.zone, now);
+  if (window.since)
+    filter.since = std::max(filter.since.value_or(window.since->instant), window.since->instant);
+  if (window.until) filter.until = window.until->instant;
+  if (window.since || window.until) {
+    narrowing.windowLine = windowHeading(window) + "\n";
+    narrowing.readOnWith = window.since && window.until ? "the same `since` and `until`"
+                           : window.since               ? "the same `since`"
+                                                        : "the same `until`";
   }
   if (const auto app = namingArgument(arguments, "app", kAppComplaint)) {
     filter.appFolded = foldedForComparison(*app);
@@ -63,41 +86,44 @@ RowFilter filterArguments(const json& arguments, Library& library) {
   if (const auto before = namingArgument(arguments, "before", kBeforeComplaint)) {
     // Found as get_dictation finds it; rows the app adds later have larger
     // seqs, so the pages after this one stay the same while it writes.
-    const auto dictation = library.dictation(*before);
+    const auto dictation = context.library.dictation(*before);
     if (!dictation) throw MCPError::invalidParams("No dictation with id " + *before + ".");
     filter.belowSeq = dictation->seq;
   }
-  return filter;
+  return narrowing;
 }
 
 }  // namespace
 
-std::string searchDictations(const json& arguments, Library& library) {
+std::string searchDictations(const json& arguments, const ToolContext& context) {
   const std::string query = trimmed(stringArgument(arguments, "query").value_or(""));
   if (query.empty()) throw MCPError::invalidParams("`query` is required.");
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
-  const RowFilter filter = filterArguments(arguments, library);
-  const SearchResult result = library.searchOrClosest(query, limit, filter, kCutTextBytes);
-  const std::string heading = searchHeading(result);
-  return heading + bounded(result.dictations, kSearchLeftOut, heading.size());
+  const Narrowing narrowing = narrowingArguments(arguments, context);
+  const SearchResult result =
+      context.library.searchOrClosest(query, limit, narrowing.filter, kCutTextBytes);
+  const std::string heading = narrowing.windowLine + searchHeading(result);
+  return heading + bounded(result.dictations, kSearchLeftOut, heading.size(), narrowing.readOnWith);
 }
 
-std::string recentDictations(const json& arguments, Library& library) {
-  const RowFilter filter = filterArguments(arguments, library);
+std::string recentDictations(const json& arguments, const ToolContext& context) {
+  const Narrowing narrowing = narrowingArguments(arguments, context);
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
   // The rows come one at a time, and none is read once the answer is full.
-  BoundedAnswer answer(kRecordSeparator, kRecentLeftOut);
+  BoundedAnswer answer(kRecordSeparator, kRecentLeftOut, narrowing.windowLine.size(),
+                       narrowing.readOnWith);
   bool empty = true;
-  const int64_t notOffered =
-      library.recent(limit, filter, kCutTextBytes, [&](const Dictation& dictation) {
+  const int64_t notOffered = context.library.recent(
+      limit, narrowing.filter, kCutTextBytes, [&](const Dictation& dictation) {
         empty = false;
         return answer.add(formatRecord(dictation), dictation.id);
       });
-  if (empty) return format({});
-  return std::move(answer).finish(notOffered);
+  if (empty) return narrowing.windowLine + format({});
+  return narrowing.windowLine + std::move(answer).finish(notOffered);
 }
 
-std::string getDictation(const json& arguments, Library& library) {
+std::string getDictation(const json& arguments, const ToolContext& context) {
+  Library& library = context.library;
   const auto id = stringArgument(arguments, "id");
   if (!id || id->empty()) throw MCPError::invalidParams("`id` is required.");
   const auto dictation = library.dictation(*id);
@@ -110,10 +136,10 @@ std::string getDictation(const json& arguments, Library& library) {
   return text;
 }
 
-std::string listDictionary(const json& /*arguments*/, Library& library) {
+std::string listDictionary(const json& /*arguments*/, const ToolContext& context) {
   BoundedAnswer answer("\n", kDictionaryLeftOut);
   bool empty = true;
-  const int64_t notOffered = library.dictionary([&](const DictionaryEntry& entry) {
+  const int64_t notOffered = context.library.dictionary([&](const DictionaryEntry& entry) {
     empty = false;
     std::string line = entry.term;
     if (entry.replacement) {

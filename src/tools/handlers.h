@@ -4,16 +4,16 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "library/library.h"
+#include "tools/tool_context.h"
 
 namespace parlino {
 
 // What each tool does with its arguments on the open library: the text the
 // assistant reads. Bad arguments throw MCPError::invalidParams; library
 // failures pass through as MCPError::library.
-std::string searchDictations(const nlohmann::json& arguments, Library& library);
-std::string recentDictations(const nlohmann::json& arguments, Library& library);
-std::string getDictation(const nlohmann::json& arguments, Library& library);
-std::string listDictionary(const nlohmann::json& arguments, Library& library);
+std::string searchDictations(const nlohmann::json& arguments, const ToolContext& context);
+std::string recentDictations(const nlohmann::json& arguments, const ToolContext& context);
+std::string getDictation(const nlohmann::json& arguments, const ToolContext& context);
+std::string listDictionary(const nlohmann::json& arguments, const ToolContext& context);
 
 }  // namespace parlino

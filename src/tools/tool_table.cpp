@@ -39,7 +39,25 @@ json beforeSchema() {
            "it."}};
 }
 
-json searchSchema() {
+json sinceSchema(const UserZone& zone) {
+  return {{"type", "string"},
+          {"description",
+           "Only dictations from this time on: a date (2026-03-10, from the start of that day), a "
+           "local time (2026-03-10T09:30), an instant (2026-03-10T08:30:00Z or +01:00), \"today\" "
+           "or \"yesterday\"; " +
+               zonePhrase(zone) + "."}};
+}
+
+json untilSchema(const UserZone& zone) {
+  return {{"type", "string"},
+          {"description",
+           "Only dictations before this time: a date (2026-03-10, through the end of that day), a "
+           "local time (2026-03-10T18:00), an instant (2026-03-10T17:00:00Z or +01:00), \"today\" "
+           "or \"yesterday\"; " +
+               zonePhrase(zone) + "."}};
+}
+
+json searchSchema(const UserZone& zone) {
   return {
       {"type", "object"},
       {"properties",
@@ -48,25 +66,29 @@ json searchSchema() {
           {"description", "Words to look for. Prefixes match: \"deploy\" finds \"deployment\"."}}},
         {"limit", limitSchema()},
         {"days", daysSchema()},
+        {"since", sinceSchema(zone)},
+        {"until", untilSchema(zone)},
         {"app", appSchema()},
         {"before", beforeSchema()}}},
       {"required", {"query"}}};
 }
 
-json recentSchema() {
+json recentSchema(const UserZone& zone) {
   return {{"type", "object"},
           {"properties",
            {{"limit", limitSchema()},
             {"days", daysSchema()},
+            {"since", sinceSchema(zone)},
+            {"until", untilSchema(zone)},
             {"app", appSchema()},
             {"before", beforeSchema()}}}};
 }
 
-json getSchema() {
+json getSchema(const UserZone& /*zone*/) {
   return {{"type", "object"}, {"properties", {{"id", {{"type", "string"}}}}}, {"required", {"id"}}};
 }
 
-json dictionarySchema() {
+json dictionarySchema(const UserZone& /*zone*/) {
   return {{"type", "object"}, {"properties", json::object()}};
 }
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "library/library.h"
+#include "tools/tool_context.h"
 
 namespace parlino {
 
@@ -17,8 +17,8 @@ struct Tool {
   const char* name;
   const char* title;
   const char* description;
-  nlohmann::json (*inputSchema)();
-  std::string (*run)(const nlohmann::json& arguments, Library& library);
+  nlohmann::json (*inputSchema)(const UserZone& zone);
+  std::string (*run)(const nlohmann::json& arguments, const ToolContext& context);
   // A call that runs the tool's statements once, whatever it finds, for the
   // check a person runs: JSON text of the arguments.
   const char* probeArguments;

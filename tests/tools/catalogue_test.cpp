@@ -1,5 +1,7 @@
 #include "tools/catalogue.h"
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,8 +15,9 @@ namespace {
 
 using nlohmann::json;
 
-// The catalogue as the client must receive it, member for member.
-const json kExpected = json::parse(R"([
+// The catalogue as the client must receive it, member for member, ZONE
+// standing for the user's time zone.
+const std::string kExpected = R"([
   {
     "name": "search_dictations",
     "title": "Search dictations",
@@ -32,6 +35,14 @@ const json kExpected = json::parse(R"([
           "description": "Only dictations from the last N days.",
           "minimum": 1,
           "maximum": 365
+        },
+        "since": {
+          "type": "string",
+          "description": "Only dictations from this time on: a date (2026-03-10, from the start of that day), a local time (2026-03-10T09:30), an instant (2026-03-10T08:30:00Z or +01:00), \"today\" or \"yesterday\"; days in the user's time zone, ZONE; headers show UTC."
+        },
+        "until": {
+          "type": "string",
+          "description": "Only dictations before this time: a date (2026-03-10, through the end of that day), a local time (2026-03-10T18:00), an instant (2026-03-10T17:00:00Z or +01:00), \"today\" or \"yesterday\"; days in the user's time zone, ZONE; headers show UTC."
         },
         "app": {
           "type": "string",
@@ -59,6 +70,14 @@ const json kExpected = json::parse(R"([
           "description": "Only dictations from the last N days.",
           "minimum": 1,
           "maximum": 365
+        },
+        "since": {
+          "type": "string",
+          "description": "Only dictations from this time on: a date (2026-03-10, from the start of that day), a local time (2026-03-10T09:30), an instant (2026-03-10T08:30:00Z or +01:00), \"today\" or \"yesterday\"; days in the user's time zone, ZONE; headers show UTC."
+        },
+        "until": {
+          "type": "string",
+          "description": "Only dictations before this time: a date (2026-03-10, through the end of that day), a local time (2026-03-10T18:00), an instant (2026-03-10T17:00:00Z or +01:00), \"today\" or \"yesterday\"; days in the user's time zone, ZONE; headers show UTC."
         },
         "app": {
           "type": "string",
@@ -90,7 +109,15 @@ const json kExpected = json::parse(R"([
     "inputSchema": {"type": "object", "properties": {}},
     "annotations": {"readOnlyHint": true, "openWorldHint": false}
   }
-])");
+])";
+
+json expected(const std::string& zone) {
+  std::string text = kExpected;
+  for (size_t at = text.find("ZONE"); at != std::string::npos; at = text.find("ZONE", at)) {
+    text.replace(at, 4, zone);
+  }
+  return json::parse(text);
+}
 
 // JSON equality takes 10 and 10.0 for the same number; the client must see
 // integers, so every number is checked for its kind as well.
@@ -109,13 +136,13 @@ void expectIntegersAndAscii(const json& value, const std::string& where) {
 }
 
 TEST(Catalogue, IsExactlyTheFourTools) {
-  const json tools = catalogue();
-  EXPECT_EQ(tools, kExpected) << tools.dump(2);
+  const json tools = catalogue(userZone(std::string("Europe/Berlin")));
+  EXPECT_EQ(tools, expected("Europe/Berlin")) << tools.dump(2);
   expectIntegersAndAscii(tools, "tools");
 }
 
 TEST(Catalogue, Shape) {
-  const json tools = catalogue();
+  const json tools = catalogue(userZone(std::string("America/New_York")));
   ASSERT_TRUE(tools.is_array());
   ASSERT_EQ(tools.size(), 4u);
   const char* names[] = {"search_dictations", "recent_dictations", "get_dictation",
@@ -139,16 +166,18 @@ TEST(Catalogue, Shape) {
 }
 
 TEST(Catalogue, ToolsListAnswersTheSameCatalogueEveryTime) {
-  const json tools = catalogue();
   // No handshake first: tools/list is answered at any time.
   const ServerRun run =
       runServer(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
                 "\n"
                 R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{"cursor":"x"}})"
                 "\n");
-  const std::string expected = json{{"tools", kExpected}}.dump();
-  EXPECT_EQ(run.out, R"({"id":1,"jsonrpc":"2.0","result":)" + expected + "}\n" +
-                         R"({"id":2,"jsonrpc":"2.0","result":)" + expected + "}\n");
+  // The server finds the zone as this process would.
+  const char* tz = std::getenv("TZ");
+  const UserZone zone = userZone(tz == nullptr ? std::nullopt : std::optional<std::string>(tz));
+  const std::string list = json{{"tools", expected(zone.id)}}.dump();
+  EXPECT_EQ(run.out, R"({"id":1,"jsonrpc":"2.0","result":)" + list + "}\n" +
+                         R"({"id":2,"jsonrpc":"2.0","result":)" + list + "}\n");
   const auto parsed = answers(run.out);
   ASSERT_EQ(parsed.size(), 2u);
   expectIntegersAndAscii(parsed[0], "answer");
