@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
@@ -357,6 +358,35 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
   }
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
+}
+
+std::vector<int64_t> Library::rowsNamed(std::string_view id) {
+  connection_.startOperation(kTooLong, kTimeLimit);
+  if (id.size() > kLongId && static_cast<int64_t>(id.size()) > databaseBytes()) return {};
+  std::vector<int64_t> seqs;
+  const auto add = [&](const char* sql, std::span<const sqlite::Value> values) {
+    sqlite::Statement statement = connection_.prepare(sql, values);
+    while (seqs.size() < 2 && statement.step()) {
+      const int64_t seq = statement.integer(0);
+      if (std::find(seqs.begin(), seqs.end(), seq) == seqs.end()) seqs.push_back(seq);
+    }
+  };
+  const sqlite::Value exact[] = {id};
+  add(statements::seqById, exact);
+  if (!seqs.empty()) return seqs;
+  const std::string upper = upperCased(id);
+  const sqlite::Value upperValue[] = {std::string_view(upper)};
+  add(statements::seqById, upperValue);
+  if (indexes().id) {
+    const auto bounds = statements::foldedIdRanges(id);
+    std::array<sqlite::Value, bounds.size() + 1> values;
+    for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);
+    values.back() = id;
+    add(statements::seqsByIdFoldedRanges().c_str(), values);
+  } else {
+    add(statements::seqsByIdFolded, exact);
+  }
+  return seqs;
 }
 
 int64_t Library::dictionary(const std::function<bool(const DictionaryEntry&)>& take) {

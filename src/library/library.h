@@ -84,6 +84,13 @@ class Library {
   // ASCII case-insensitive match.
   std::optional<Dictation> dictation(std::string_view id);
 
+  // The seqs of the dictations `id` names as the row a page of a listing
+  // ends at: one whose id is exactly `id`; when none is, those that
+  // `dictation`'s rules find, two at most, so that one can be told from
+  // several. A guess among ids that differ only in case would make the next
+  // page start somewhere else.
+  std::vector<int64_t> rowsNamed(std::string_view id);
+
   // Whether the file was opened immutable: SQLite then trusts that nothing
   // changes it, so whoever keeps the connection must watch the -wal as well.
   bool immutable() const { return immutable_; }

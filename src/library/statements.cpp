@@ -14,19 +14,30 @@ char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
+// The condition of the folded lookups through ranges: every case variant of
+// the id lies in one of the ranges, and lower() keeps the matches.
+std::string foldedRangesCondition() {
+  std::string sql = "(";
+  for (int range = 0; range < kFoldedRanges; ++range) {
+    sql += "id BETWEEN ?" + std::to_string(2 * range + 1) + " AND ?" +
+           std::to_string(2 * range + 2) + " OR ";
+  }
+  return sql + "id >= x'') AND lower(id) = lower(?" + std::to_string(2 * kFoldedRanges + 1) + ")";
+}
+
 }  // namespace
 
 const std::string& byIdFoldedRanges() {
-  static const std::string text = [] {
-    std::string sql = "SELECT " PARLINO_DICTATION_COLUMNS(
-        "") " FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE (";
-    for (int range = 0; range < kFoldedRanges; ++range) {
-      sql += "id BETWEEN ?" + std::to_string(2 * range + 1) + " AND ?" +
-             std::to_string(2 * range + 2) + " OR ";
-    }
-    sql += "id >= x'') AND lower(id) = lower(?" + std::to_string(2 * kFoldedRanges + 1) + "))";
-    return sql;
-  }();
+  static const std::string text = "SELECT " PARLINO_DICTATION_COLUMNS(
+                                      "") " FROM dictations WHERE rowid = (SELECT min(+rowid) "
+                                          "FROM dictations WHERE " +
+                                  foldedRangesCondition() + ")";
+  return text;
+}
+
+const std::string& seqsByIdFoldedRanges() {
+  static const std::string text =
+      "SELECT seq FROM dictations WHERE " + foldedRangesCondition() + " LIMIT 2";
   return text;
 }
 
