@@ -144,7 +144,40 @@ Dictation readDictation(const sqlite::Statement& row) {
           .seq = row.integer(kRowSeq)};
 }
 
+// In UTF-16 a character takes at most twice the bytes it takes in UTF-8 (an
+// ASCII letter two for one, any other no more than one for one), so twice
+// the bytes, and two more for a pair of surrogates cut in half, hold at
+// least that many bytes of UTF-8 once SQLite converts them.
+int64_t utf16BytesFor(int64_t utf8Bytes) {
+  return utf8Bytes >= (Library::kWholeText - 2) / 2 ? Library::kWholeText : 2 * utf8Bytes + 2;
+}
+
+// `text` cut after its first `bytes` bytes as the listing statements cut a
+// UTF-8 library's: a character cut in two reads as the lenient decoding of
+// every text reads it.
+void cutUtf8(std::string& text, int64_t bytes) {
+  if (static_cast<int64_t>(text.size()) <= bytes) return;
+  text.resize(static_cast<size_t>(bytes));
+  makeWellFormedUtf8(text);
+}
+
 }  // namespace
+
+int64_t Library::listedBytes(int64_t textBytes) {
+  return storedAsUtf8() ? textBytes : utf16BytesFor(textBytes);
+}
+
+Dictation Library::listedDictation(const sqlite::Statement& row, int64_t textBytes) {
+  Dictation dictation = readDictation(row);
+  // The statements cut a UTF-16 library's texts in its own bytes, more than
+  // enough; the cut is made here in UTF-8, so that the answer's bound counts
+  // and marks it as in any library.
+  if (textBytes < kWholeText && !storedAsUtf8()) {
+    cutUtf8(dictation.text, textBytes);
+    if (dictation.rawText) cutUtf8(*dictation.rawText, textBytes);
+  }
+  return dictation;
+}
 
 std::vector<Dictation> Library::query(const char* sql, std::span<const sqlite::Value> values) {
   sqlite::Statement statement = connection_.prepare(sql, values);
@@ -179,9 +212,9 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
         continue;
       }
     }
-    const sqlite::Value values[] = {seq, textBytes};
+    const sqlite::Value values[] = {seq, listedBytes(textBytes)};
     statement.rebind(values);
-    if (statement.step()) rows.push_back(readDictation(statement));
+    if (statement.step()) rows.push_back(listedDictation(statement, textBytes));
   }
   return rows;
 }
@@ -236,7 +269,7 @@ int64_t Library::recentInWindow(int64_t limit, std::optional<double> since, int6
     rows = bounded ? statements::recentSinceBounded : statements::recentSince;
     rest = bounded ? statements::recentSinceBoundedRest : statements::recentSinceRest;
   }
-  const sqlite::Value sinceValues[] = {since.value_or(0), limit, textBytes};
+  const sqlite::Value sinceValues[] = {since.value_or(0), limit, listedBytes(textBytes)};
   const auto values = since ? std::span<const sqlite::Value>(sinceValues)
                             : std::span<const sqlite::Value>(sinceValues).subspan(1);
   int64_t handed = 0;
@@ -244,7 +277,7 @@ int64_t Library::recentInWindow(int64_t limit, std::optional<double> since, int6
   sqlite::Statement statement = connection_.prepare(rows, values);
   while (!refused && statement.step()) {
     ++handed;
-    refused = !take(readDictation(statement));
+    refused = !take(listedDictation(statement, textBytes));
   }
   if (!refused || handed == limit) return 0;
   // The rest is counted by a statement that reads no text, where stepping on
@@ -285,9 +318,9 @@ int64_t Library::recent(int64_t limit, const SearchFilter& filter, int64_t textB
       continue;
     }
     ++handed;
-    const sqlite::Value seq[] = {row.integer(statements::kRecentSeq), textBytes};
+    const sqlite::Value seq[] = {row.integer(statements::kRecentSeq), listedBytes(textBytes)};
     text.rebind(seq);
-    if (text.step()) taking = take(readDictation(text));
+    if (text.step()) taking = take(listedDictation(text, textBytes));
   }
   return rest;
 }

@@ -53,7 +53,8 @@ class Library {
 
   // Newest first; only finished dictations that have some text, and only those
   // created at or after `since` when it is given. Each text (and raw text) is
-  // cut after its first `textBytes` bytes, possibly inside a character.
+  // cut after its first `textBytes` bytes of UTF-8, possibly inside a
+  // character, whatever the library's encoding.
   std::vector<Dictation> recent(int64_t limit, std::optional<double> since,
                                 int64_t textBytes = kWholeText);
 
@@ -114,6 +115,13 @@ class Library {
   SchemaFacts::Indexes indexes();
   // Whether the library stores its texts in UTF-8, looked up once per file.
   bool storedAsUtf8();
+
+  // The bytes a listing statement cuts each text to, in the library's own
+  // encoding, for `textBytes` bytes of UTF-8.
+  int64_t listedBytes(int64_t textBytes);
+  // The dictation at a listing statement's row, each text cut to its first
+  // `textBytes` bytes of UTF-8, whatever the library's encoding.
+  Dictation listedDictation(const sqlite::Statement& row, int64_t textBytes);
 
   std::vector<Dictation> query(const char* sql, std::span<const sqlite::Value> values);
   std::vector<Dictation> query(const char* sql, std::initializer_list<sqlite::Value> values) {
