@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/fixture.h"
 #include "support/process.h"
@@ -139,10 +140,11 @@ class ClosestRepairs : public ::testing::Test {
 
 TEST_F(ClosestRepairs, WordsAreRepairedFromFinishedDictationsOnceEach) {
   const std::string budgetRow = "[2023-11-14T22:15:00Z \u00B7 id B]\nBudget review with Anna";
-  const struct {
+  struct RepairCase {
     std::string query;
     std::string answer;
-  } cases[] = {
+  };
+  std::vector<RepairCase> cases = {
       // The commoner term lies only in dictations that failed.
       {"deploy",
        "No dictations found.\n"
@@ -165,7 +167,21 @@ TEST_F(ClosestRepairs, WordsAreRepairedFromFinishedDictationsOnceEach) {
        "\"pneumonoultramicroscopicsilicovolcanokoniosis\", found nowhere:\n\n" +
            budgetRow},
   };
-  for (const auto& c : cases) {
+  // Eleven words of 300 letters beside one that is found: each left out at
+  // once, where repairing them cost seconds and gigabytes.
+  std::string longQuery = "budget";
+  std::string longWords;
+  for (char letter = 'c'; letter < 'c' + 11; ++letter) {
+    const std::string word(300, letter);
+    longQuery += " " + word;
+    longWords += std::string(longWords.empty() ? "" : ", ") + "\"" + word + "\"";
+  }
+  const std::string longAnswer =
+      "No dictations found.\nClosest matches for \"budget\", best first; "
+      "left out " +
+      longWords + ", found nowhere:\n\n" + budgetRow;
+  cases.push_back({longQuery, longAnswer});
+  for (const RepairCase& c : cases) {
     const ToolText result =
         callOn(dir_->path(), "search_dictations", {{"query", c.query}, {"limit", 5}});
     EXPECT_FALSE(result.isError) << result.text;
