@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -154,7 +155,40 @@ Dictation readDictation(const sqlite::Statement& row) {
           .seq = row.integer(kRowSeq)};
 }
 
+// In UTF-16 a character takes at most twice the bytes it takes in UTF-8 (an
+// ASCII letter two for one, any other no more than one for one), so twice
+// the bytes, and two more for a pair of surrogates cut in half, hold at
+// least that many bytes of UTF-8 once SQLite converts them.
+int64_t utf16BytesFor(int64_t utf8Bytes) {
+  return utf8Bytes >= (Library::kWholeText - 2) / 2 ? Library::kWholeText : 2 * utf8Bytes + 2;
+}
+
+// `text` cut after its first `bytes` bytes as the listing statements cut a
+// UTF-8 library's: a character cut in two reads as the lenient decoding of
+// every text reads it.
+void cutUtf8(std::string& text, int64_t bytes) {
+  if (static_cast<int64_t>(text.size()) <= bytes) return;
+  text.resize(static_cast<size_t>(bytes));
+  makeWellFormedUtf8(text);
+}
+
 }  // namespace
+
+int64_t Library::listedBytes(int64_t textBytes) {
+  return storedAsUtf8() ? textBytes : utf16BytesFor(textBytes);
+}
+
+Dictation Library::listedDictation(const sqlite::Statement& row, int64_t textBytes) {
+  Dictation dictation = readDictation(row);
+  // The statements cut a UTF-16 library's texts in its own bytes, more than
+  // enough; the cut is made here in UTF-8, so that the answer's bound counts
+  // and marks it as in any library.
+  if (textBytes < kWholeText && !storedAsUtf8()) {
+    cutUtf8(dictation.text, textBytes);
+    if (dictation.rawText) cutUtf8(*dictation.rawText, textBytes);
+  }
+  return dictation;
+}
 
 std::vector<Dictation> Library::query(sqlite::Statement statement) {
   if (statement.columnCount() != statements::kColumnCount) {
@@ -188,9 +222,9 @@ std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs
         continue;
       }
     }
-    const sqlite::Named values[] = {{":seq", seq}, {":text_bytes", textBytes}};
+    const sqlite::Named values[] = {{":seq", seq}, {":text_bytes", listedBytes(textBytes)}};
     statement.rebind(values);
-    if (statement.step()) rows.push_back(readDictation(statement));
+    if (statement.step()) rows.push_back(listedDictation(statement, textBytes));
   }
   return rows;
 }
@@ -244,11 +278,12 @@ int64_t Library::recent(int64_t limit, const RowFilter& filter, int64_t textByte
   if (bounded.appFolded) return recentOfApp(limit, bounded, textBytes, take);
   int64_t handed = 0;
   bool refused = false;
-  sqlite::Statement statement = connection_.prepare(statements::filtered(statements::recent),
-                                                    bounded.bindings({{":text_bytes", textBytes}}));
+  sqlite::Statement statement =
+      connection_.prepare(statements::filtered(statements::recent),
+                          bounded.bindings({{":text_bytes", listedBytes(textBytes)}}));
   while (!refused && handed < limit && statement.step()) {
     ++handed;
-    refused = !take(readDictation(statement));
+    refused = !take(listedDictation(statement, textBytes));
   }
   if (!refused || handed == limit) return 0;
   // The rest is counted by a statement that reads no text, where stepping on
@@ -279,9 +314,10 @@ int64_t Library::recentOfApp(int64_t limit, const RowFilter& filter, int64_t tex
       continue;
     }
     ++handed;
-    const sqlite::Named seq[] = {{":seq", row.integer(kSeq)}, {":text_bytes", textBytes}};
+    const sqlite::Named seq[] = {{":seq", row.integer(kSeq)},
+                                 {":text_bytes", listedBytes(textBytes)}};
     text.rebind(seq);
-    if (text.step()) taking = take(readDictation(text));
+    if (text.step()) taking = take(listedDictation(text, textBytes));
   }
   return rest;
 }
@@ -369,6 +405,35 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
   }
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
+}
+
+std::vector<int64_t> Library::rowsNamed(std::string_view id) {
+  connection_.startOperation(kTooLong, kTimeLimit);
+  if (id.size() > kLongId && static_cast<int64_t>(id.size()) > databaseBytes()) return {};
+  std::vector<int64_t> seqs;
+  const auto add = [&](const char* sql, std::span<const sqlite::Value> values) {
+    sqlite::Statement statement = connection_.prepare(sql, values);
+    while (seqs.size() < 2 && statement.step()) {
+      const int64_t seq = statement.integer(0);
+      if (std::find(seqs.begin(), seqs.end(), seq) == seqs.end()) seqs.push_back(seq);
+    }
+  };
+  const sqlite::Value exact[] = {id};
+  add(statements::seqById, exact);
+  if (!seqs.empty()) return seqs;
+  const std::string upper = upperCased(id);
+  const sqlite::Value upperValue[] = {std::string_view(upper)};
+  add(statements::seqById, upperValue);
+  if (indexes().id) {
+    const auto bounds = statements::foldedIdRanges(id);
+    std::array<sqlite::Value, bounds.size() + 1> values;
+    for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);
+    values.back() = id;
+    add(statements::seqsByIdFoldedRanges().c_str(), values);
+  } else {
+    add(statements::seqsByIdFolded, exact);
+  }
+  return seqs;
 }
 
 int64_t Library::dictionary(const std::function<bool(const DictionaryEntry&)>& take) {

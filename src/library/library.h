@@ -53,7 +53,8 @@ class Library {
 
   // Newest first; only finished dictations that have some text, and only those
   // created at or after `since` when it is given. Each text (and raw text) is
-  // cut after its first `textBytes` bytes, possibly inside a character.
+  // cut after its first `textBytes` bytes of UTF-8, possibly inside a
+  // character, whatever the library's encoding.
   std::vector<Dictation> recent(int64_t limit, std::optional<double> since,
                                 int64_t textBytes = kWholeText);
 
@@ -83,6 +84,13 @@ class Library {
   // ASCII case-insensitive match.
   std::optional<Dictation> dictation(std::string_view id);
 
+  // The seqs of the dictations `id` names as the row a page of a listing
+  // ends at: one whose id is exactly `id`; when none is, those that
+  // `dictation`'s rules find, two at most, so that one can be told from
+  // several. A guess among ids that differ only in case would make the next
+  // page start somewhere else.
+  std::vector<int64_t> rowsNamed(std::string_view id);
+
   // Whether the file was opened immutable: SQLite then trusts that nothing
   // changes it, so whoever keeps the connection must watch the -wal as well.
   bool immutable() const { return immutable_; }
@@ -106,6 +114,13 @@ class Library {
   SchemaFacts::Indexes indexes();
   // Whether the library stores its texts in UTF-8, looked up once per file.
   bool storedAsUtf8();
+
+  // The bytes a listing statement cuts each text to, in the library's own
+  // encoding, for `textBytes` bytes of UTF-8.
+  int64_t listedBytes(int64_t textBytes);
+  // The dictation at a listing statement's row, each text cut to its first
+  // `textBytes` bytes of UTF-8, whatever the library's encoding.
+  Dictation listedDictation(const sqlite::Statement& row, int64_t textBytes);
 
   // The dictations a statement yields in statements::Column order.
   static std::vector<Dictation> query(sqlite::Statement statement);

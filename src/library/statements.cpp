@@ -32,6 +32,17 @@ std::string expanded(std::string_view statement) {
   return sql;
 }
 
+// The condition of the folded lookups through ranges: every case variant of
+// the id lies in one of the ranges, and lower() keeps the matches.
+std::string foldedRangesCondition() {
+  std::string sql = "(";
+  for (int range = 0; range < kFoldedRanges; ++range) {
+    sql += "id BETWEEN ?" + std::to_string(2 * range + 1) + " AND ?" +
+           std::to_string(2 * range + 2) + " OR ";
+  }
+  return sql + "id >= x'') AND lower(id) = lower(?" + std::to_string(2 * kFoldedRanges + 1) + ")";
+}
+
 }  // namespace
 
 const char* filtered(const char* statement) {
@@ -43,17 +54,16 @@ const char* filtered(const char* statement) {
 }
 
 const std::string& byIdFoldedRanges() {
-  static const std::string text = [] {
-    std::string sql =
-        "SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, "
-        "duration, seq FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE (";
-    for (int range = 0; range < kFoldedRanges; ++range) {
-      sql += "id BETWEEN ?" + std::to_string(2 * range + 1) + " AND ?" +
-             std::to_string(2 * range + 2) + " OR ";
-    }
-    sql += "id >= x'') AND lower(id) = lower(?" + std::to_string(2 * kFoldedRanges + 1) + "))";
-    return sql;
-  }();
+  static const std::string text =
+      "SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, "
+      "duration, seq FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE " +
+      foldedRangesCondition() + ")";
+  return text;
+}
+
+const std::string& seqsByIdFoldedRanges() {
+  static const std::string text =
+      "SELECT seq FROM dictations WHERE " + foldedRangesCondition() + " LIMIT 2";
   return text;
 }
 

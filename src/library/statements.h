@@ -145,6 +145,19 @@ const std::string& byIdFoldedRanges();
 // The bounds for byIdFoldedRanges: low and high of each range, in turn.
 std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id);
 
+// Binds: an id. The seq of a row with exactly that id.
+inline constexpr const char* seqById = R"sql(
+  SELECT seq FROM dictations WHERE id = :id LIMIT 1)sql";
+
+// Binds: an id. The seqs of two rows, at most, whose id equals it with A to Z
+// folded, as byIdFolded finds them: whether one row matches or several.
+inline constexpr const char* seqsByIdFolded = R"sql(
+  SELECT seq FROM dictations WHERE lower(id) = lower(:id) LIMIT 2)sql";
+
+// Binds: as byIdFoldedRanges. The rows seqsByIdFolded gives, found through
+// the same ranges.
+const std::string& seqsByIdFoldedRanges();
+
 // Whether the schema has what the faster forms rely on: a rowid table whose
 // seq is the rowid (so seq is an integer, never NULL); an index led by
 // created_at; an index led by id, with id of TEXT affinity so that every id is

@@ -84,11 +84,15 @@ Narrowing narrowingArguments(const json& arguments, const ToolContext& context) 
     filter.appFolded = foldedForComparison(*app);
   }
   if (const auto before = namingArgument(arguments, "before", kBeforeComplaint)) {
-    // Found as get_dictation finds it; rows the app adds later have larger
-    // seqs, so the pages after this one stay the same while it writes.
-    const auto dictation = context.library.dictation(*before);
-    if (!dictation) throw MCPError::invalidParams("No dictation with id " + *before + ".");
-    filter.belowSeq = dictation->seq;
+    // Rows the app adds later have larger seqs, so the pages after this one
+    // stay the same while it writes.
+    const std::vector<int64_t> named = context.library.rowsNamed(*before);
+    if (named.empty()) throw MCPError::invalidParams("No dictation with id " + *before + ".");
+    if (named.size() > 1) {
+      throw MCPError::invalidParams("More than one dictation has an id like " + *before +
+                                    "; give `before` as the headers show it.");
+    }
+    filter.belowSeq = named.front();
   }
   return narrowing;
 }

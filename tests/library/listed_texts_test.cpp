@@ -1,8 +1,8 @@
 // The rows a search shows, taken from what the search read on its way and
 // their texts read only as far as the answer shows them, are the rows the
-// listing statement gives for the same seqs: texts stored as text, blobs,
-// numbers, empty or missing, cut anywhere, in a library stored in UTF-8 or
-// UTF-16.
+// listing statement gives for the same seqs of a library stored in UTF-8:
+// texts stored as text, blobs, numbers, empty or missing, cut anywhere, in a
+// library stored in UTF-8 or UTF-16.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,11 @@ void expectListedRows(const std::string& encoding) {
   TempDir dir;
   const std::string path = dir.file("library.sqlite");
   runSql(path, "PRAGMA encoding = '" + encoding + "';" + fixtureText("schema.sql") + kRows);
+  // Texts are cut in UTF-8 bytes whatever the library's encoding: the
+  // listing statement shows on a UTF-8 library what each row should show.
+  const std::string utf8Path = dir.file("utf8.sqlite");
+  runSql(utf8Path, fixtureText("schema.sql") + kRows);
+  Library utf8Library(utf8Path);
   // No work budget leaves the question to the plain statement, so the rows
   // are those the search itself read.
   SearchTuning tuning;
@@ -68,7 +73,7 @@ void expectListedRows(const std::string& encoding) {
     ASSERT_EQ(found.size(), encoding == "UTF-8" ? 8u : 7u);
     std::vector<int64_t> seqs;
     for (const Dictation& row : found) seqs.push_back(row.seq);
-    const std::vector<Dictation> expected = listed(library, seqs, bytes);
+    const std::vector<Dictation> expected = listed(utf8Library, seqs, bytes);
     ASSERT_EQ(found.size(), expected.size());
     for (size_t i = 0; i < found.size(); ++i) {
       SCOPED_TRACE(encoding + ", " + std::to_string(bytes) + " bytes, " + found[i].id);

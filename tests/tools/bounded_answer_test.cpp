@@ -309,4 +309,49 @@ TEST_F(LongLibrary, AnswersWithinTheBoundAreUnchanged) {
   EXPECT_EQ(result.text.substr(result.text.size() - 22), "the deploy went fine. ");
 }
 
+// A library the app made in UTF-16 lists its texts as one made in UTF-8:
+// counted and cut in UTF-8 bytes, the cut said, whole where they fit.
+TEST(Utf16Library, ListingsCutTextsAsAUtf8LibraryDoes) {
+  const std::string cutNote =
+      "[Cut here: this dictation is longer than an answer may be. Read it in full with "
+      "get_dictation and id LONG.]";
+  const struct {
+    const char* piece;
+    size_t times;  // after "word "
+    bool cut;
+  } cases[] = {
+      {"a", 30020, false},          // 30,025 characters, within the bound
+      {"a", 60000, true},           // over it in either encoding
+      {"\u00E9", 30020, true},      // two bytes a character in both
+      {"\U0001F600", 12000, true},  // four bytes a character in both
+  };
+  for (const auto& c : cases) {
+    const std::string text = "word " + repeated(c.piece, c.times);
+    std::string answers[2][2];  // encoding, tool
+    const char* encodings[] = {"UTF-8", "UTF-16le"};
+    for (int e = 0; e < 2; ++e) {
+      TempDir dir;
+      runSql(dir.file("library.sqlite"),
+             concat({"PRAGMA encoding = '", encodings[e], "';", fixtureText("schema.sql"),
+                     "INSERT INTO dictations (id, created_at, final_text, status) "
+                     "VALUES ('LONG', 1720000000, '",
+                     text, "', 'done');"}));
+      answers[e][0] = callOn(dir.path(), "recent_dictations", {{"limit", 1}}).text;
+      answers[e][1] = callOn(dir.path(), "search_dictations", {{"query", "word"}}).text;
+    }
+    for (int tool = 0; tool < 2; ++tool) {
+      SCOPED_TRACE(std::string(c.piece) + " x" + std::to_string(c.times) + ", tool " +
+                   std::to_string(tool));
+      // Compared whole, shown by size: the texts run to tens of kilobytes.
+      EXPECT_TRUE(answers[1][tool] == answers[0][tool])
+          << answers[1][tool].size() << " bytes, against " << answers[0][tool].size();
+      EXPECT_LE(answers[1][tool].size(), kAnswerBytes);
+      EXPECT_EQ(lastLine(answers[1][tool]) == cutNote, c.cut);
+      if (!c.cut) {
+        EXPECT_TRUE(answers[1][tool].ends_with(text));
+      }
+    }
+  }
+}
+
 }  // namespace

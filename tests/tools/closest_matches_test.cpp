@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/fixture.h"
 #include "support/process.h"
@@ -108,6 +109,84 @@ TEST_F(ClosestMatches, OtherwiseTheAnswerIsAsBefore) {
   EXPECT_EQ(search("redesign", 2),
             "[2023-11-14T22:25:00Z \u00B7 id H]\nWeekly redesign sync\n\n"
             "[2023-11-14T22:16:40Z \u00B7 id C]\nRedesign of the landing page");
+}
+
+// Repairs read from the library as the answer shows it: a misspelling is read
+// as a term of a finished dictation, a word already asked for is used once,
+// and a word too long to repair is left out without costing the others.
+// "deplay" is in two dictations that failed, "deplby" in one finished.
+constexpr const char* kRepairRows = R"sql(
+INSERT INTO dictations (id, created_at, final_text, raw_text, status) VALUES
+  ('A', 1700000000, 'pneumonoultramicroscopicsilicovolcanoconiosis is a long word', NULL,
+   'done'),
+  ('B', 1700000100, 'Budget review with Anna', NULL, 'done'),
+  ('C', 1700000200, 'deplay the build', NULL, 'failed'),
+  ('D', 1700000300, 'deplay again', NULL, 'failed'),
+  ('E', 1700000400, 'deplby notes', NULL, 'done');
+)sql";
+
+class ClosestRepairs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    runSql(buildLibrary(dir_->path(), {"schema.sql"}), kRepairRows);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static inline TempDir* dir_ = nullptr;
+};
+
+TEST_F(ClosestRepairs, WordsAreRepairedFromFinishedDictationsOnceEach) {
+  const std::string budgetRow = "[2023-11-14T22:15:00Z \u00B7 id B]\nBudget review with Anna";
+  struct RepairCase {
+    std::string query;
+    std::string answer;
+  };
+  std::vector<RepairCase> cases = {
+      // The commoner term lies only in dictations that failed.
+      {"deploy",
+       "No dictations found.\n"
+       "Closest matches for \"deplby\", best first; read \"deploy\" as \"deplby\":\n\n"
+       "[2023-11-14T22:20:00Z \u00B7 id E]\ndeplby notes"},
+      // A misspelling of a word already asked for adds nothing to the words.
+      {"budget budgett",
+       "No dictations found.\n"
+       "Closest matches for \"budget\", best first; read \"budgett\" as \"budget\":\n\n" +
+           budgetRow},
+      {"budgett budget",
+       "No dictations found.\n"
+       "Closest matches for \"budget\", best first; read \"budgett\" as \"budget\":\n\n" +
+           budgetRow},
+      // A word longer than any repair reaches is left out, one edit from a
+      // term or not, and the other words still answer.
+      {"budget pneumonoultramicroscopicsilicovolcanokoniosis",
+       "No dictations found.\n"
+       "Closest matches for \"budget\", best first; left out "
+       "\"pneumonoultramicroscopicsilicovolcanokoniosis\", found nowhere:\n\n" +
+           budgetRow},
+  };
+  // Eleven words of 300 letters beside one that is found: each left out at
+  // once, where repairing them cost seconds and gigabytes.
+  std::string longQuery = "budget";
+  std::string longWords;
+  for (char letter = 'c'; letter < 'c' + 11; ++letter) {
+    const std::string word(300, letter);
+    longQuery += " " + word;
+    longWords += std::string(longWords.empty() ? "" : ", ") + "\"" + word + "\"";
+  }
+  const std::string longAnswer =
+      "No dictations found.\nClosest matches for \"budget\", best first; "
+      "left out " +
+      longWords + ", found nowhere:\n\n" + budgetRow;
+  cases.push_back({longQuery, longAnswer});
+  for (const RepairCase& c : cases) {
+    const ToolText result =
+        callOn(dir_->path(), "search_dictations", {{"query", c.query}, {"limit", 5}});
+    EXPECT_FALSE(result.isError) << result.text;
+    EXPECT_EQ(result.text, c.answer) << c.query;
+  }
 }
 
 }  // namespace

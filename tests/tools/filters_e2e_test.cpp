@@ -152,6 +152,49 @@ TEST_F(Filters, BadValuesAreToldApart) {
   }
 }
 
+// `before` names one dictation: the one with exactly that id, else the one
+// whose id differs from it only in case, never one of several. Ids that
+// differ only in case, and ß beside SS, which upper-casing makes equal.
+TEST(FilterBefore, NamesOneDictation) {
+  TempDir dir;
+  runSql(buildLibrary(dir.path(), {"schema.sql"}),
+         "INSERT INTO dictations (id, created_at, final_text, duration, status) VALUES "
+         "('P0', 1000, 'Release one.', 1, 'done'), ('x1', 2000, 'Release two.', 1, 'done'),"
+         "('X1', 3000, 'Release three.', 1, 'done'), ('\u00DF1', 4000, 'Release four.', 1, 'done'),"
+         "('SS1', 5000, 'Release five.', 1, 'done'), ('aB', 6000, 'Release six.', 1, 'done'),"
+         "('Ab', 7000, 'Release seven.', 1, 'done'), ('zz9', 8000, 'Release eight.', 1, 'done');");
+  const struct {
+    const char* before;
+    const char* next;  // the id of the row just older, or the error
+  } cases[] = {
+      {"x1", "P0"},
+      {"X1", "x1"},
+      {"\u00DF1", "X1"},
+      {"Ab", "aB"},
+      {"SS1", "\u00DF1"},
+      // No id is exactly this; one differs only in case.
+      {"ZZ9", "Ab"},
+      {"ss1", "\u00DF1"},
+      // Two differ only in case: neither is meant more than the other.
+      {"ab", "More than one dictation has an id like ab; give `before` as the headers show it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    for (const char* tool : {"recent_dictations", "search_dictations"}) {
+      json arguments = {{"before", c.before}, {"limit", 1}};
+      if (std::string(tool) == "search_dictations") arguments["query"] = "release";
+      const ToolText result = callOn(dir.path(), tool, arguments);
+      if (std::string(c.next).size() > 8) {
+        EXPECT_TRUE(result.isError) << tool;
+        EXPECT_EQ(result.text, c.next) << tool;
+      } else {
+        EXPECT_FALSE(result.isError) << tool << result.text;
+        EXPECT_EQ(idsOf(result.text), std::vector<std::string>{c.next}) << tool;
+      }
+    }
+  }
+}
+
 // The app keeps writing while the assistant reads page after page: every
 // dictation there was when the walk began is read once, none twice, none
 // skipped, and nothing the app adds meanwhile slips in behind the first page.

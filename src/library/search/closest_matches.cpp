@@ -59,6 +59,13 @@ std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stem
   return forms;
 }
 
+bool sameForms(const std::vector<SearchTerm>& a, const std::vector<SearchTerm>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const SearchTerm& x, const SearchTerm& y) {
+                      return x.tokens == y.tokens && x.exact == y.exact;
+                    });
+}
+
 std::string expressionOf(const std::vector<Word>& words) {
   std::string expression;
   for (const Word& word : words) {
@@ -199,6 +206,12 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
       word.read = *near;
       word.forms = formsOf(tokenTerm(*near), sources.stemmer);
       word.pages = pagesOf(word.forms, sources.pages);
+    }
+    // A misspelling of a word asked for beside it is that word, asked once:
+    // bm25 would count it twice.
+    if (std::any_of(words.begin(), words.end(),
+                    [&](const Word& other) { return sameForms(other.forms, word.forms); })) {
+      continue;
     }
     outcome.words.used.push_back(word.read);
     words.push_back(std::move(word));

@@ -1,6 +1,7 @@
 #include "library/search/closest_policy.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "library/search/function_words.h"
@@ -25,9 +26,16 @@ std::vector<size_t> contentWords(std::span<const SearchTerm> terms) {
   return content.empty() ? all : content;
 }
 
-int editDistance(std::string_view a, std::string_view b, int most) {
-  const std::vector<std::string_view> x = codePoints(a);
-  const std::vector<std::string_view> y = codePoints(b);
+RepairWord repairWord(std::string_view token, const SearchTuning& tuning) {
+  RepairWord word{.token = token, .letters = codePoints(token)};
+  const auto letters = static_cast<int>(std::min<size_t>(word.letters.size(), INT_MAX));
+  if (letters < tuning.closestRepairShortest || letters > tuning.closestRepairLongest) return word;
+  word.most = letters <= tuning.closestOneEditLetters ? 1 : tuning.closestMostEdits;
+  return word;
+}
+
+int editDistance(std::span<const std::string_view> x, std::span<const std::string_view> y,
+                 int most) {
   const int n = static_cast<int>(x.size());
   const int m = static_cast<int>(y.size());
   if (std::abs(n - m) > most) return most + 1;
@@ -51,34 +59,34 @@ int editDistance(std::string_view a, std::string_view b, int most) {
   return std::min(previous[m], most + 1);
 }
 
-int repairDistance(std::string_view token) {
-  const size_t letters = codePoints(token).size();
-  return letters < 3 ? 0 : letters <= 5 ? 1 : 2;
+int editDistance(std::string_view a, std::string_view b, int most) {
+  return editDistance(codePoints(a), codePoints(b), most);
 }
 
-std::optional<std::string> nearestTerm(std::string_view token, std::span<const IndexedTerm> terms) {
-  const std::vector<std::string_view> points = codePoints(token);
-  if (points.empty()) return std::nullopt;
-  const int most = repairDistance(token);
-  if (most == 0) return std::nullopt;
-  const IndexedTerm* best = nullptr;
-  int bestDistance = most + 1;
-  for (const IndexedTerm& candidate : terms) {
+std::vector<NearTerm> nearTerms(const RepairWord& word, std::span<const IndexedTerm> terms) {
+  std::vector<NearTerm> near;
+  if (word.letters.empty() || word.most == 0) return near;
+  for (size_t i = 0; i < terms.size(); ++i) {
+    const std::string& term = terms[i].term;
     // A term the word is a prefix of would have matched it.
-    if (!candidate.term.starts_with(points.front()) || candidate.term.starts_with(token)) continue;
-    const int distance = editDistance(token, candidate.term, most);
-    if (distance > most) continue;
-    const bool better = best == nullptr || distance < bestDistance ||
-                        (distance == bestDistance &&
-                         (candidate.rows > best->rows ||
-                          (candidate.rows == best->rows && candidate.term < best->term)));
-    if (better) {
-      best = &candidate;
-      bestDistance = distance;
-    }
+    if (!term.starts_with(word.letters.front()) || term.starts_with(word.token)) continue;
+    const int distance = editDistance(word.letters, codePoints(term), word.most);
+    if (distance <= word.most) near.push_back({i, distance});
   }
-  if (best == nullptr) return std::nullopt;
-  return best->term;
+  std::sort(near.begin(), near.end(), [&](const NearTerm& a, const NearTerm& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    if (terms[a.index].rows != terms[b.index].rows)
+      return terms[a.index].rows > terms[b.index].rows;
+    return terms[a.index].term < terms[b.index].term;
+  });
+  return near;
+}
+
+std::optional<std::string> nearestTerm(const RepairWord& word, std::span<const IndexedTerm> terms) {
+  for (const NearTerm& near : nearTerms(word, terms)) {
+    if (terms[near.index].rows > 0) return terms[near.index].term;
+  }
+  return std::nullopt;
 }
 
 }  // namespace parlino

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/search/search_terms.h"
+#include "library/search/search_tuning.h"
 
 namespace parlino {
 
@@ -21,17 +22,32 @@ namespace parlino {
 // holds. A word repeated counts once.
 std::vector<size_t> contentWords(std::span<const SearchTerm> terms);
 
-// The distance between two tokens in code points: insertions, deletions,
-// substitutions and swaps of two neighbours each count one. Anything above
-// `most` is reported as most + 1; lengths further apart than that are not
-// compared at all.
-int editDistance(std::string_view a, std::string_view b, int most);
+// A word found nowhere as every step of its repair reads it, decoded once:
+// its letters (the bytes of each code point, within `token`, which must
+// outlive it) and how many edits a term standing in for it may lie away,
+// none when it is not repaired.
+struct RepairWord {
+  std::string_view token;
+  std::vector<std::string_view> letters;
+  int most = 0;
+};
 
-// How far a term may be from a word found nowhere and still stand in for it:
-// none under three letters, one edit up to five, two beyond; a short word
-// has too many neighbours one edit away for any of them to mean much, and
-// each repair reads the index's terms of one letter.
-int repairDistance(std::string_view token);
+// `token` as its repair reads it. The edits it may take, by its letters, as
+// SearchTuning's thresholds set them: none under closestRepairShortest (a
+// short word has too many neighbours one edit away for any of them to mean
+// much) or over closestRepairLongest (its spellings grow with the square of
+// its letters); closestOneEditLetters sets where one edit becomes
+// closestMostEdits.
+RepairWord repairWord(std::string_view token, const SearchTuning& tuning);
+
+// The distance between two tokens, given as their letters: insertions,
+// deletions, substitutions and swaps of two neighbours each count one.
+// Anything above `most` is reported as most + 1; lengths further apart than
+// that are not compared at all.
+int editDistance(std::span<const std::string_view> a, std::span<const std::string_view> b,
+                 int most);
+// As above, the tokens decoded first.
+int editDistance(std::string_view a, std::string_view b, int most);
 
 // A term of the index with the number of rows that hold it.
 struct IndexedTerm {
@@ -39,10 +55,20 @@ struct IndexedTerm {
   int64_t rows = 0;
 };
 
-// The term that stands in for `token`, a word found nowhere: of the terms
-// with its first letter within repairDistance, the nearest; of those equally
-// near, the one in more rows, then the first in order. Nothing when none is
-// near enough.
-std::optional<std::string> nearestTerm(std::string_view token, std::span<const IndexedTerm> terms);
+// A term of a list that may stand in for a word, and how far it lies.
+struct NearTerm {
+  size_t index;
+  int distance;
+};
+
+// The terms that may stand in for `word`: those that share its first letter
+// and that it does not begin (a term it begins would have matched it), no
+// more than word.most edits away; the nearest first, then the one in more
+// rows, then the first in order.
+std::vector<NearTerm> nearTerms(const RepairWord& word, std::span<const IndexedTerm> terms);
+
+// The term that stands in for `word`: the first of nearTerms that some row
+// holds. Nothing when none is near enough.
+std::optional<std::string> nearestTerm(const RepairWord& word, std::span<const IndexedTerm> terms);
 
 }  // namespace parlino

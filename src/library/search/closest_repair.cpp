@@ -1,22 +1,28 @@
 // Overview: repairing a word found nowhere without reading a whole letter.
 //
-// The nearest term shares the word's first letter, but the terms of one
-// letter can fill thousands of index pages, and FTS5's row vocabulary reads
-// every one of them to count rows. So a number of leading letters, `kept`,
-// is taken as typed:
+// The word is decoded once (closest_policy's repairWord) into its letters
+// and the edits it may take, by SearchTuning's repair thresholds; a word
+// outside them is not repaired. The nearest term shares the word's first
+// letter, but the terms of one letter can fill thousands of index pages, and
+// FTS5's row vocabulary reads every one of them to count rows. So a number
+// of leading letters, `kept`, is taken as typed:
 //   1. range: the terms that begin with those letters are read with their
 //      rows; they hold every term one edit away whose edit lies past them;
 //   2. probes: each spelling one edit away whose edit lies within them
-//      (oneEditSpellings) is looked up exactly, a seek per spelling;
-//   3. choice: closest_policy's nearestTerm over both, the rows of a term
-//      found by a probe counted only when it ties for nearest.
+//      (oneEditSpellings, made once for every `kept`) is looked up exactly,
+//      a seek per spelling, never more than closestRepairSpellings;
+//   3. choice: the terms within reach, nearest first (nearTerms); of those
+//      equally near, the one in most finished rows, learned from the newest
+//      closestRepairSampleRows rows of each, the commonest first and no more
+//      than closestRepairChecked terms: a term only unfinished dictations
+//      hold stands in for nothing.
 // `kept` is the one that costs least (keptLetters): the index pages of the
 // range (IndexPages) against the probes at SearchTuning::closestProbePages.
 // Every term one edit away is thus seen, whichever `kept` wins, as long as
 // its edited letter is a to z or one of the word's own. A term two edits
-// away is seen only when both edits lie past the kept letters: a word of six
-// letters or more may then be read as a term one edit away, or left out,
-// where a full scan would have found one two edits away.
+// away is seen only when both edits lie past the kept letters: a long word
+// may then be read as a term one edit away, or left out, where a full scan
+// would have found one two edits away.
 #include "library/search/closest_repair.h"
 
 #include <algorithm>
@@ -28,47 +34,78 @@ namespace parlino {
 
 namespace {
 
+// UTF-8 spells a letter in at most this many bytes.
+constexpr size_t kMostBytesPerLetter = 4;
+
 std::string joined(std::span<const std::string_view> points) {
   std::string text;
   for (const std::string_view point : points) text += point;
   return text;
 }
 
+// A term as an FTS5 phrase that matches it whole.
+std::string phraseOf(std::string_view term) {
+  std::string phrase = "\"";
+  for (const char c : term) {
+    phrase += c;
+    if (c == '"') phrase += '"';
+  }
+  return phrase + '"';
+}
+
 }  // namespace
 
-std::vector<std::string> oneEditSpellings(std::string_view token, size_t kept) {
-  const std::vector<std::string_view> points = codePoints(token);
-  kept = std::min(kept, points.size());
-  std::vector<std::string> letters;
-  for (char letter = 'a'; letter <= 'z'; ++letter) letters.emplace_back(1, letter);
-  for (const std::string_view point : points) letters.emplace_back(point);
+std::vector<Spelling> oneEditSpellings(std::span<const std::string_view> points) {
+  std::vector<std::string_view> letters;
+  static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz";
+  for (size_t i = 0; i < kAlphabet.size(); ++i) letters.push_back(kAlphabet.substr(i, 1));
+  letters.insert(letters.end(), points.begin(), points.end());
   std::sort(letters.begin(), letters.end());
   letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
 
-  std::vector<std::string> spellings;
-  const auto spell = [&](size_t from, std::string_view middle, size_t resume) {
-    std::string spelling = joined(std::span(points).first(from));
-    spelling += middle;
-    spelling += joined(std::span(points).subspan(resume));
-    spellings.push_back(std::move(spelling));
+  std::vector<Spelling> spellings;
+  // The word's letters before `from`, then `middle`, then its letters from
+  // `resume` on; the letters kept are counted on the way.
+  const auto spell = [&](size_t from, std::span<const std::string_view> middle, size_t resume) {
+    Spelling spelling{joined(points.first(from)), from};
+    bool same = true;
+    const auto add = [&](std::string_view letter) {
+      same = same && spelling.kept < points.size() && points[spelling.kept] == letter;
+      if (same) ++spelling.kept;
+      spelling.text += letter;
+    };
+    for (const std::string_view letter : middle) add(letter);
+    for (size_t i = resume; i < points.size(); ++i) add(points[i]);
+    // One the word begins lies in the range of any letters kept, and would
+    // have matched the word.
+    if (spelling.kept < points.size()) spellings.push_back(std::move(spelling));
   };
-  for (size_t i = 1; i < kept; ++i) {
-    spell(i, "", i + 1);  // left out
-    for (const std::string& letter : letters) {
-      spell(i, letter, i);                               // put before
-      if (letter != points[i]) spell(i, letter, i + 1);  // put in its place
+  for (size_t i = 1; i < points.size(); ++i) {
+    spell(i, {}, i + 1);  // left out
+    for (const std::string_view& letter : letters) {
+      spell(i, std::span(&letter, 1), i);                               // put before
+      if (letter != points[i]) spell(i, std::span(&letter, 1), i + 1);  // put in its place
     }
     if (i + 1 < points.size() && points[i] != points[i + 1]) {
-      spell(i, std::string(points[i + 1]) + std::string(points[i]), i + 2);  // swapped
+      const std::string_view swapped[] = {points[i + 1], points[i]};
+      spell(i, swapped, i + 2);  // swapped
     }
   }
-  const std::string prefix = joined(std::span(points).first(kept));
-  std::erase_if(spellings, [&](const std::string& spelling) {
-    return spelling == token || spelling.starts_with(prefix);
-  });
-  std::sort(spellings.begin(), spellings.end());
-  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+  std::sort(spellings.begin(), spellings.end(),
+            [](const Spelling& a, const Spelling& b) { return a.text < b.text; });
+  spellings.erase(
+      std::unique(spellings.begin(), spellings.end(),
+                  [](const Spelling& a, const Spelling& b) { return a.text == b.text; }),
+      spellings.end());
   return spellings;
+}
+
+std::vector<std::string> spellingsToLookUp(std::span<const Spelling> spellings, size_t kept) {
+  std::vector<std::string> texts;
+  for (const Spelling& spelling : spellings) {
+    if (spelling.kept < kept) texts.push_back(spelling.text);
+  }
+  return texts;
 }
 
 size_t keptLetters(std::span<const size_t> probes, double probePages,
@@ -100,6 +137,8 @@ bool ClosestRepair::ready() {
   if (*ready_) {
     first_ = connection_.prepare(statements::closestFirstTerm, std::array<sqlite::Value, 1>{});
     rows_ = connection_.prepare(statements::closestTermRows, std::array<sqlite::Value, 1>{});
+    finished_ =
+        connection_.prepare(statements::closestTermFinished, std::array<sqlite::Value, 2>{});
   }
   return *ready_;
 }
@@ -132,68 +171,114 @@ bool ClosestRepair::mayOccur(const SearchTerm& form) {
   return true;
 }
 
-void ClosestRepair::addRange(const std::string& prefix, const std::string& token,
+double ClosestRepair::finishedRows(const IndexedTerm& term) {
+  using namespace statements;
+  const std::string phrase = phraseOf(term.term);
+  const sqlite::Value values[] = {std::string_view(phrase),
+                                  int64_t{tuning_.closestRepairSampleRows}};
+  finished_.rebind(values);
+  const int64_t read = finished_.step() ? finished_.integer(kFinishedRead) : 0;
+  const double done = read > 0 ? finished_.real(kFinishedDone) : 0;
+  finished_.reset();
+  // A term its own tokenizer reads as another (a stem stemmed again) cannot
+  // be matched as a phrase; its rows count as they are.
+  if (read == 0) return static_cast<double>(term.rows);
+  if (read < tuning_.closestRepairSampleRows) return done;
+  return static_cast<double>(std::max(term.rows, read)) * done / static_cast<double>(read);
+}
+
+void ClosestRepair::addRange(const std::string& prefix, const RepairWord& word,
                              std::vector<IndexedTerm>& candidates) {
   const std::string high = pastPrefix(prefix);
   if (high.empty()) return;
   const sqlite::Value values[] = {std::string_view(prefix), std::string_view(high)};
   sqlite::Statement terms = connection_.prepare(statements::closestTerms, values);
+  // Bytes stand in for letters here; the distance itself counts letters.
+  const size_t reach = static_cast<size_t>(word.most) * kMostBytesPerLetter;
+  const size_t size = word.token.size();
   int read = 0;
   while (terms.step() && ++read <= tuning_.closestRepairTerms) {
     const std::string_view term = terms.bytes(0);
-    // Bytes stand in for letters here; the distance itself counts letters.
-    if (term.size() + 2 * 4 < token.size() || term.size() > token.size() + 2 * 4) continue;
+    if (term.size() + reach < size || term.size() > size + reach) continue;
     candidates.push_back({std::string(term), terms.integer(1)});
   }
 }
 
+std::optional<std::string> ClosestRepair::nearestFinished(const RepairWord& word,
+                                                          std::vector<IndexedTerm>& candidates,
+                                                          size_t ranged) {
+  std::vector<NearTerm> near = nearTerms(word, candidates);
+  int checked = 0;
+  for (auto level = near.begin(); level != near.end();) {
+    const int distance = level->distance;
+    const auto end =
+        std::find_if(level, near.end(), [&](const NearTerm& n) { return n.distance != distance; });
+    // A term found by a look-up comes without its rows.
+    for (auto n = level; n != end; ++n) {
+      if (n->index >= ranged) candidates[n->index].rows = rowsOf(candidates[n->index].term);
+    }
+    std::sort(level, end, [&](const NearTerm& a, const NearTerm& b) {
+      const IndexedTerm& x = candidates[a.index];
+      const IndexedTerm& y = candidates[b.index];
+      return x.rows != y.rows ? x.rows > y.rows : x.term < y.term;
+    });
+    // Among terms equally near, the one in most finished rows; a term's
+    // finished rows are no more than its rows, so the reading stops where
+    // those fall below the best found.
+    const IndexedTerm* best = nullptr;
+    double bestRows = 0;
+    for (auto n = level; n != end && checked < tuning_.closestRepairChecked; ++n) {
+      const IndexedTerm& term = candidates[n->index];
+      if (best != nullptr && static_cast<double>(term.rows) < bestRows) break;
+      ++checked;
+      const double finished = finishedRows(term);
+      if (finished > 0 && (best == nullptr || finished > bestRows ||
+                           (finished == bestRows && term.term < best->term))) {
+        best = &term;
+        bestRows = finished;
+      }
+    }
+    if (best != nullptr) return best->term;
+    level = end;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> ClosestRepair::repaired(const std::string& token) {
-  const int most = repairDistance(token);
-  if (most == 0 || !ready()) return std::nullopt;
-  const std::vector<std::string_view> points = codePoints(token);
-  std::vector<std::vector<std::string>> spellingsKeeping;
+  const RepairWord word = repairWord(token, tuning_);
+  if (word.most == 0 || !ready()) return std::nullopt;
+  const std::vector<Spelling> spellings = oneEditSpellings(word.letters);
+  // The look-ups each number of letters kept leaves, while they stay within
+  // the budget: they only grow with the letters kept.
+  std::vector<size_t> keeping(word.letters.size() + 1, 0);
+  for (const Spelling& spelling : spellings) ++keeping[spelling.kept];
   std::vector<size_t> probes;
-  for (size_t kept = 1; kept <= points.size(); ++kept) {
-    probes.push_back(spellingsKeeping.emplace_back(oneEditSpellings(token, kept)).size());
+  size_t fewer = 0;
+  for (size_t kept = 1; kept <= word.letters.size(); ++kept) {
+    fewer += keeping[kept - 1];
+    if (fewer > static_cast<size_t>(tuning_.closestRepairSpellings)) break;
+    probes.push_back(fewer);
   }
   const size_t kept = keptLetters(probes, tuning_.closestProbePages, [&](size_t letters) {
-    return pages_.pages(joined(std::span(points).first(letters)), true);
+    return pages_.pages(joined(std::span(word.letters).first(letters)), true);
   });
 
   std::vector<IndexedTerm> candidates;
-  addRange(joined(std::span(points).first(kept)), token, candidates);
+  addRange(joined(std::span(word.letters).first(kept)), word, candidates);
   const size_t ranged = candidates.size();
   // Each look-up yields the first term from a spelling on, which also shows
   // every spelling before that term to be none.
-  const std::vector<std::string>& spellings = spellingsKeeping[kept - 1];
-  for (auto spelling = spellings.begin(); spelling != spellings.end();) {
+  const std::vector<std::string> lookUps = spellingsToLookUp(spellings, kept);
+  for (auto spelling = lookUps.begin(); spelling != lookUps.end();) {
     const std::optional<std::string> first = firstFrom(*spelling);
     if (!first) break;
-    spelling = std::lower_bound(spelling, spellings.end(), *first);
-    if (spelling != spellings.end() && *spelling == *first) {
+    spelling = std::lower_bound(spelling, lookUps.end(), *first);
+    if (spelling != lookUps.end() && *spelling == *first) {
       candidates.push_back({*first, -1});
       ++spelling;
     }
   }
-
-  // The rows of a probed term matter only when it ties for nearest.
-  int nearest = most + 1;
-  int atNearest = 0;
-  std::vector<int> distances;
-  for (const IndexedTerm& candidate : candidates) {
-    const int distance =
-        candidate.term.starts_with(token) ? most + 1 : editDistance(token, candidate.term, most);
-    distances.push_back(distance);
-    if (distance < nearest) {
-      nearest = distance;
-      atNearest = 0;
-    }
-    if (distance == nearest) ++atNearest;
-  }
-  for (size_t c = ranged; c < candidates.size() && nearest <= most && atNearest > 1; ++c) {
-    if (distances[c] == nearest) candidates[c].rows = rowsOf(candidates[c].term);
-  }
-  return nearestTerm(token, candidates);
+  return nearestFinished(word, candidates, ranged);
 }
 
 }  // namespace parlino

@@ -16,13 +16,25 @@
 
 namespace parlino {
 
-// The spellings one edit from `token` whose edit falls within its letters
-// 1..kept-1, counted in code points: a letter left out, a letter put before
+// A spelling one edit from a word, and how many of the word's first letters
+// it begins with: at least the first, which never changes.
+struct Spelling {
+  std::string text;
+  size_t kept = 0;
+};
+
+// The spellings one edit from the word of `letters` (code points) whose edit
+// falls within its letters 1..n-1: a letter left out, a letter put before
 // it, a letter put in its place, or it swapped with the next one. The letters
-// put in are a to z and the token's own. The first letter never changes, and
-// spellings that still begin with the token's first `kept` letters are left
-// out, since the range of those letters holds them. Sorted, each once.
-std::vector<std::string> oneEditSpellings(std::string_view token, size_t kept);
+// put in are a to z and the word's own; none that begins with the whole
+// word. Sorted, each once. Those keeping
+// fewer than some number of first letters are the ones the range of those
+// letters leaves to look up (spellingsToLookUp).
+std::vector<Spelling> oneEditSpellings(std::span<const std::string_view> letters);
+
+// The spellings that keep fewer than `kept` of the word's first letters, in
+// the order given.
+std::vector<std::string> spellingsToLookUp(std::span<const Spelling> spellings, size_t kept);
 
 // How many leading letters of a word to repair (at least one, at most
 // `probes.size()`) keep as they are: the one whose cost is least, the index
@@ -45,16 +57,21 @@ class ClosestRepair {
   // when the vocabulary could not be read.
   bool mayOccur(const SearchTerm& form);
 
-  // The term standing in for `token`, a word found nowhere; nothing when
-  // none is near or the vocabulary could not be read.
+  // The term standing in for `token`, a word found nowhere: the nearest
+  // term some finished dictation holds, the commoner among finished ones of
+  // equal distance. Nothing when none is near, the word is too short or too
+  // long to repair (SearchTuning), or the vocabulary could not be read.
   std::optional<std::string> repaired(const std::string& token);
 
  private:
   bool ready();
   std::optional<std::string> firstFrom(const std::string& token);
   int64_t rowsOf(const std::string& term);
-  void addRange(const std::string& prefix, const std::string& token,
+  double finishedRows(const IndexedTerm& term);
+  void addRange(const std::string& prefix, const RepairWord& word,
                 std::vector<IndexedTerm>& candidates);
+  std::optional<std::string> nearestFinished(const RepairWord& word,
+                                             std::vector<IndexedTerm>& candidates, size_t ranged);
 
   sqlite::Connection& connection_;
   IndexPages& pages_;
@@ -62,6 +79,7 @@ class ClosestRepair {
   std::optional<bool> ready_;
   sqlite::Statement first_;
   sqlite::Statement rows_;
+  sqlite::Statement finished_;
 };
 
 }  // namespace parlino

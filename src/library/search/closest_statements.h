@@ -79,4 +79,14 @@ inline constexpr const char* closestInstances =
 inline constexpr const char* closestFirstTerm =
     "SELECT term FROM temp.parlino_closest_instances WHERE term >= ? LIMIT 1";
 
+// Binds: a term as an FTS5 phrase, how many rows. Of the newest rows
+// holding the term, at most that many: how many there are, and how many of
+// them are finished.
+inline constexpr const char* closestTermFinished = R"sql(
+  SELECT count(*), total(done) FROM (
+    SELECT d.status = 'done' AS done
+    FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
+    WHERE dictations_fts MATCH :phrase ORDER BY f.rowid DESC LIMIT :rows))sql";
+enum ClosestTermFinishedColumn { kFinishedRead, kFinishedDone };
+
 }  // namespace parlino::statements

@@ -36,13 +36,15 @@
 //      table's own tokenizer, so no second index is needed;
 //   3. repair: a word found in no finished dictation (one no term of the
 //      index begins with, whatever its page estimate) is read as the nearest
-//      term with its first letter (one edit for three to five letters, two
-//      beyond, none under three; the commoner on ties), from FTS5's
-//      vocabulary in temporary tables (closest_repair): the terms that begin
-//      with its first few letters, and each spelling one edit away within
-//      those letters looked up exactly, the number of letters chosen by what
-//      each way reads, so a second edit is seen only past them; a word with
-//      none near is left out, and named;
+//      term with its first letter that a finished dictation holds, within
+//      the edits SearchTuning's repair thresholds allow for its letters (the
+//      commoner among finished rows on ties), from FTS5's vocabulary in
+//      temporary tables (closest_repair): the terms that begin with its
+//      first few letters, and each spelling one edit away within those
+//      letters looked up exactly, the number of letters chosen by what each
+//      way reads, so a second edit is seen only past them; a word with none
+//      near, or outside the thresholds, is left out, and named; a repair
+//      that gives a word asked for beside it adds nothing;
 //   4. ranked: the words are scored by bm25 over both columns, newest first
 //      among equals, the filter applied to each row (closest_ranking): each
 //      form's rows are read once, rarest first, every row's score is bounded

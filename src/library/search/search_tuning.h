@@ -60,6 +60,25 @@ struct SearchTuning {
   int closestScanRows = 2000;
   // Bytes of texts in those rows, when they are dictations of megabytes.
   int64_t closestScanBytes = int64_t{64} << 20;
+  // Repairing a word found nowhere (closest_repair): the letters it must
+  // have to be repaired at all, fewer leaving too many terms one edit away
+  // for any to mean much, more making its spellings, which grow with the
+  // square of its letters, too many to look up; the index's terms are rarely
+  // longer.
+  int closestRepairShortest = 3;
+  int closestRepairLongest = 40;
+  // The letters up to which a term standing in for a word lies one edit
+  // away; past them, up to closestMostEdits.
+  int closestOneEditLetters = 5;
+  int closestMostEdits = 2;
+  // Spellings one edit away looked up exactly to repair one word, at most:
+  // fewer letters are kept as typed where more would need more look-ups.
+  int closestRepairSpellings = 2048;
+  // Terms nearest a word whose rows are read to learn how many of them are
+  // finished, at most, and the newest rows read of each: a term in more
+  // rows counts as finished in the share its newest are.
+  int closestRepairChecked = 16;
+  int closestRepairSampleRows = 32;
   // Terms read from the range of a word's first letters to repair it.
   int closestRepairTerms = 100000;
   // What looking up one spelling in the vocabulary costs, in index pages,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/utf8.h"
+
 using namespace parlino;
 
 namespace {
@@ -58,11 +60,35 @@ TEST(ClosestPolicy, EditDistanceCountsLettersAndSwaps) {
   }
 }
 
+TEST(ClosestPolicy, RepairReachGrowsWithTheLettersUpToABound) {
+  struct Case {
+    std::string token;
+    int most;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"ca", 0},                             // under closestRepairShortest
+      {"cat", 1},                            // one edit up to closestOneEditLetters
+      {"plans", 1},                          //
+      {"planet", 2},                         // closestMostEdits beyond
+      {"z\u00fcr", 1},                       // letters, not bytes
+      {std::string(40, 'x'), 2},             // closestRepairLongest
+      {std::string(41, 'x'), 0},             // past it: left out, not repaired
+      {std::string(600, 'x'), 0},            //
+      {"\u00fc" + std::string(39, 'x'), 2},  // 41 bytes, 40 letters
+  };
+  for (const Case& c : cases) {
+    const RepairWord word = repairWord(c.token, SearchTuning{});
+    EXPECT_EQ(word.most, c.most) << c.token.size() << " bytes";
+    EXPECT_EQ(word.letters.size(), codePoints(c.token).size());
+  }
+}
+
 TEST(ClosestPolicy, NearestTermKeepsTheFirstLetterAndPrefersTheCommoner) {
   const std::vector<IndexedTerm> terms = {
       {"budget", 40}, {"budge", 2},  {"nudget", 900}, {"meeting", 50}, {"melting", 70},
       {"cat", 5},     {"cot", 9},    {"cut", 9},      {"review", 30},  {"reviews", 8},
-      {"plan", 3},    {"planet", 1}, {"zurich", 4},
+      {"plan", 3},    {"planet", 1}, {"zurich", 4},   {"deplay", 0},   {"deplby", 1},
   };
   struct Case {
     const char* token;
@@ -74,6 +100,7 @@ TEST(ClosestPolicy, NearestTermKeepsTheFirstLetterAndPrefersTheCommoner) {
       {"meetting", "meeting"},  // "melting" is two edits away
       {"meeing", "meeting"},    // as near as "melting"? no: one edit, "melting" two
       {"cet", "cot"},           // three at one edit: the commoner, then the first in order
+      {"deploy", "deplby"},     // a term no finished row holds stands in for nothing
       {"ca", ""},               // the only term it begins is no repair
       {"plna", "plan"},         // four letters: one edit
       {"plnaett", "planet"},    // seven letters: two edits
@@ -82,7 +109,7 @@ TEST(ClosestPolicy, NearestTermKeepsTheFirstLetterAndPrefersTheCommoner) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    const auto nearest = nearestTerm(c.token, terms);
+    const auto nearest = nearestTerm(repairWord(c.token, SearchTuning{}), terms);
     EXPECT_EQ(nearest.value_or(""), c.nearest) << c.token;
   }
 }

@@ -72,7 +72,8 @@ TEST(ClosestRepair, OneEditSpellingsAreThoseTheRangeLeavesOut) {
     const std::vector<std::string> points = lettersOf(token);
     for (size_t kept = 1; kept <= points.size() + 1; ++kept) {
       const std::string prefix = join(points, 0, kept);
-      const std::vector<std::string> spellings = oneEditSpellings(token, kept);
+      const std::vector<std::string> spellings =
+          spellingsToLookUp(oneEditSpellings(codePoints(token)), kept);
       EXPECT_TRUE(std::is_sorted(spellings.begin(), spellings.end())) << token << " " << kept;
       std::vector<std::string> covered = spellings;
       for (const std::string& spelling : expected) {
@@ -108,7 +109,8 @@ TEST(ClosestRepair, OneEditSpellingsByHand) {
       {"b\u00f8jrn", 3, 108, {"bj\u00f8rn", "b\u00f8\u00f8jrn", "bojrn", "b\u00f8rn"}},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> spellings = oneEditSpellings(c.token, c.kept);
+    const std::vector<std::string> spellings =
+        spellingsToLookUp(oneEditSpellings(codePoints(c.token)), c.kept);
     EXPECT_EQ(spellings.size(), c.count) << c.token << " " << c.kept;
     for (const std::string& spelling : c.some) {
       EXPECT_TRUE(std::binary_search(spellings.begin(), spellings.end(), spelling))
@@ -169,17 +171,24 @@ class ClosestRepairLibrary : public ::testing::Test {
     delete dir_;
   }
 
-  // Every term with the first letter of `token` and its rows: what a full
-  // scan of the vocabulary reads.
+  // Every term with the first letter of `token` and the finished rows that
+  // hold it: what a full scan of the vocabulary reads, with each term's rows
+  // looked at.
   static std::vector<IndexedTerm> letterOf(Library& library, const std::string& token) {
     library.connection().execute(
         "CREATE VIRTUAL TABLE IF NOT EXISTS temp.every_term "
         "USING fts5vocab('main', 'dictations_fts', 'row')");
-    sqlite::Statement all = library.connection().prepare("SELECT term, doc FROM temp.every_term");
+    sqlite::Statement all = library.connection().prepare("SELECT term FROM temp.every_term");
     std::vector<IndexedTerm> terms;
     while (all.step()) {
       const std::string term(all.bytes(0));
-      if (term.starts_with(lettersOf(token).front())) terms.push_back({term, all.integer(1)});
+      if (!term.starts_with(lettersOf(token).front())) continue;
+      const std::string phrase = "\"" + term + "\"";
+      sqlite::Statement finished = library.connection().prepare(
+          "SELECT count(*) FROM dictations_fts JOIN dictations ON seq = dictations_fts.rowid "
+          "WHERE dictations_fts MATCH ? AND status = 'done'",
+          std::vector<sqlite::Value>{std::string_view(phrase)});
+      terms.push_back({term, finished.step() ? finished.integer(0) : 0});
     }
     return terms;
   }
@@ -190,9 +199,9 @@ class ClosestRepairLibrary : public ::testing::Test {
 
 TEST_F(ClosestRepairLibrary, AnswersAsAFullScanForOneEdit) {
   const char* tokens[] = {
-      "budgett", "bduget", "bugdet", "reveiw", "rveiew",  "meetting", "mteeing", "cet",
-      "cta",     "plna",   "pln",    "plnaet", "bøjrn",   "bjrøn",    "nudgte",  "xyzzy",
-      "ca",      "revw",   "pl",     "brskit", "revieww", "planetts",
+      "budgett", "bduget", "bugdet", "reveiw", "rveiew",  "meetting", "mteeing",   "cet",
+      "cta",     "plna",   "pln",    "plnaet", "bøjrn",   "bjrøn",    "nudgte",    "xyzzy",
+      "ca",      "revw",   "pl",     "brskit", "revieww", "planetts", "meditaton",
   };
   // Free probes keep every letter, dear ones only the first.
   for (const double probePages : {0.0, 1.5, 1e9}) {
@@ -201,7 +210,8 @@ TEST_F(ClosestRepairLibrary, AnswersAsAFullScanForOneEdit) {
     Library library(*path_, tuning);
     ClosestRepair repair(library.connection(), library.searcher().indexPages(), tuning);
     for (const std::string token : tokens) {
-      const std::optional<std::string> full = nearestTerm(token, letterOf(library, token));
+      const std::optional<std::string> full =
+          nearestTerm(repairWord(token, tuning), letterOf(library, token));
       // Two edits are seen only past the letters kept.
       if (full && editDistance(token, *full, 2) == 2 && probePages < 1e9) continue;
       EXPECT_EQ(repair.repaired(token), full) << token << " at " << probePages;
@@ -244,13 +254,13 @@ TEST_F(ClosestRepairLibrary, AWordFoundNowhereIsRepairedWhateverItsPages) {
   tuning.closestCommonPages = -1;
   Library library(*path_, tuning);
   Search& search = library.searcher();
-  const std::vector<SearchTerm> terms = searchTerms("budgett meditaton", *search.tokenizer());
+  const std::vector<SearchTerm> terms = searchTerms("budgett reveiw", *search.tokenizer());
   const ClosestOutcome outcome = closestMatches(
       {library.connection(), *search.tokenizer(), search.stemmer(), search.indexPages(), tuning},
       terms, {}, 10);
   ASSERT_EQ(outcome.words.repaired.size(), 2u);
   EXPECT_EQ(outcome.words.repaired[0].read, "budget");
-  EXPECT_EQ(outcome.words.repaired[1].read, "meditation");
+  EXPECT_EQ(outcome.words.repaired[1].read, "review");
   EXPECT_TRUE(outcome.words.unknown.empty());
 }
 
