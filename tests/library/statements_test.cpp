@@ -221,8 +221,11 @@ TEST_P(Equivalence, RecentInAWindowMatchesTheFullScan) {
   size_t largest = 0;
   int closed = 0;
   for (size_t i = 0; i < bounds.size(); ++i) {
-    // Every end with a few starts, so that the pairs stay in the hundreds.
-    for (size_t j = 0; j < bounds.size(); j += i % 7 == 0 ? 1 : 23) {
+    // Each start with no end and with ends a few times, and many times, on.
+    for (const size_t step :
+         {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{40}, size_t{300}}) {
+      const size_t j = step == 0 ? 0 : i + step;
+      if (j >= bounds.size()) break;
       RowFilter filter;
       filter.since = bounds[i];
       filter.until = bounds[j];
