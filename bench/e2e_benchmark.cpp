@@ -569,7 +569,8 @@ void openingCosts(const std::string& dataDirectory, const Options& options) {
     const auto newest = library.recent(1, std::nullopt);
     if (!newest.empty()) someId = newest.front().id;
   }
-  using Handler = std::string (*)(const json&, Library&);
+  using Handler = std::string (*)(const json&, const ToolContext&);
+  const UserZone zone = userZone(std::string("UTC"));
   const struct {
     const char* label;
     const char* tool;
@@ -589,15 +590,15 @@ void openingCosts(const std::string& dataDirectory, const Options& options) {
     // when no other request waits, through a handle of its own.
     LibraryHandle keptHandle(path);
     LibraryHandle reopenedHandle(path);
-    call.handler(call.arguments, keptHandle.open());
+    call.handler(call.arguments, {keptHandle.open(), zone});
     std::vector<double> kept;
     std::vector<double> reopened;
     for (int i = 0; i < times; ++i) {
       auto start = Clock::now();
-      call.handler(call.arguments, keptHandle.open());
+      call.handler(call.arguments, {keptHandle.open(), zone});
       kept.push_back(millisecondsSince(start));
       start = Clock::now();
-      call.handler(call.arguments, reopenedHandle.open());
+      call.handler(call.arguments, {reopenedHandle.open(), zone});
       reopenedHandle.close();
       reopened.push_back(millisecondsSince(start));
     }

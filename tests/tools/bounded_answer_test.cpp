@@ -192,6 +192,19 @@ TEST(BoundedAnswer, TheLastLineNamesWhereToReadOn) {
   }
 }
 
+// Within a time window the next page must be asked for in the same window.
+TEST(BoundedAnswer, TheLastLineNamesWhatToReadOnWith) {
+  BoundedAnswer answer(kRecordSeparator, kRecentLeftOut, 0, "the same `since` and `until`");
+  int offered = 0;
+  while (answer.add(std::string(997, 'x'), "id" + std::to_string(offered))) ++offered;
+  const std::string text = std::move(answer).finish(0);
+  const std::string shownLast = "id" + std::to_string(text.size() / 999 - 1);
+  EXPECT_NE(lastLine(text).find("ask again with `before` set to " + shownLast +
+                                " and the same `since` and `until`. "),
+            std::string::npos)
+      << lastLine(text);
+}
+
 TEST(BoundedAnswer, RecordsNotOfferedAreCountedToo) {
   BoundedAnswer answer("\n", kDictionaryLeftOut);
   int offered = 0;
