@@ -39,14 +39,17 @@ constexpr const char* kSearchTooLong = "The search took too long; try fewer or l
 constexpr size_t kLongId = 4096;
 
 // How many of the created_at index's entries may be read to find where a
-// time window begins and ends. A window that reaches the present is read
-// newest first from its end anyway, and when it is large its newest rows
-// fill a listing at once: then bounding it costs more than it saves, hence
-// the small count. A window that ends in the past must be found before
-// anything of it is read: reading the rows after it newest first costs a row
-// where an index entry costs a few bytes.
-constexpr int64_t kOpenWindowEntries = 200;
-constexpr int64_t kClosedWindowEntries = 100000;
+// time window begins and ends; counting them costs a few microseconds each,
+// and past these counts it costs more than it saves. A window that reaches
+// the present is read newest first from its end anyway: a listing's newest
+// rows fill it at once, so it is bounded only when nearly empty; a search
+// that finds nothing in the window reads on to the window's start, so it is
+// bounded when that start is near. A window that ends in the past must be
+// found before anything of it is read: reading the rows after it newest
+// first costs a row where an index entry costs a few bytes.
+constexpr int64_t kOpenWindowListing = 200;
+constexpr int64_t kOpenWindowSearch = 2000;
+constexpr int64_t kClosedWindow = 20000;
 
 // The header's read and write versions (bytes 18 and 19) are 2 in
 // write-ahead-log mode; only then can an immutable open stand in.
@@ -274,12 +277,12 @@ int64_t Library::recent(int64_t limit, const RowFilter& filter, int64_t textByte
   connection_.startOperation(kTooLong, kTimeLimit);
   const sqlite::ReadTransaction transaction(connection_);
   const RowFilter bounded =
-      withWindowBounds(filter, filter.until ? kClosedWindowEntries : kOpenWindowEntries);
+      withWindowBounds(filter, filter.until ? kClosedWindow : kOpenWindowListing);
   if (bounded.appFolded) return recentOfApp(limit, bounded, textBytes, take);
   int64_t handed = 0;
   bool refused = false;
   sqlite::Statement statement =
-      connection_.prepare(statements::filtered(statements::recent),
+      connection_.prepare(statements::filtered(statements::recent, bounded.listedWindow),
                           bounded.bindings({{":text_bytes", listedBytes(textBytes)}}));
   while (!refused && handed < limit && statement.step()) {
     ++handed;
@@ -289,7 +292,7 @@ int64_t Library::recent(int64_t limit, const RowFilter& filter, int64_t textByte
   // The rest is counted by a statement that reads no text, where stepping on
   // would read each row's texts: megabytes a row in the worst case.
   sqlite::Statement count =
-      connection_.prepare(statements::filtered(statements::recentRest),
+      connection_.prepare(statements::filtered(statements::recentRest, bounded.listedWindow),
                           bounded.bindings({{":rest", limit - handed}, {":offset", handed}}));
   return count.step() ? count.integer(0) : 0;
 }
@@ -297,8 +300,8 @@ int64_t Library::recent(int64_t limit, const RowFilter& filter, int64_t textByte
 int64_t Library::recentOfApp(int64_t limit, const RowFilter& filter, int64_t textBytes,
                              const std::function<bool(const Dictation&)>& take) {
   using namespace statements::recentAppsRow;
-  sqlite::Statement row =
-      connection_.prepare(statements::filtered(statements::recentApps), filter.bindings());
+  sqlite::Statement row = connection_.prepare(
+      statements::filtered(statements::recentApps, filter.listedWindow), filter.bindings());
   const sqlite::Named unset[] = {{":seq", int64_t{0}}, {":text_bytes", textBytes}};
   sqlite::Statement text = connection_.prepare(statements::bySeqListed, unset);
   RowCheck check(filter);
@@ -353,6 +356,7 @@ RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most) {
   }
   bounded.fromSeq = window.integer(kFrom);
   bounded.toSeq = window.integer(kTo);
+  bounded.listedWindow = filter.until.has_value();
   return bounded;
 }
 
@@ -360,7 +364,8 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
                            const RowFilter& filter, int64_t textBytes) {
   connection_.startOperation(kSearchTooLong, kTimeLimit);
   const sqlite::ReadTransaction transaction(connection_);
-  const RowFilter bounded = withWindowBounds(filter, kClosedWindowEntries);
+  const RowFilter bounded =
+      withWindowBounds(filter, filter.until ? kClosedWindow : kOpenWindowSearch);
   SearchOutcome outcome = search_.find(text, limit, closest, bounded);
   SearchResult result;
   if (outcome.plainExpression && bounded.empty()) {

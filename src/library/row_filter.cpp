@@ -28,9 +28,15 @@ int64_t RowFilter::atMost() const {
 }
 
 std::vector<sqlite::Named> RowFilter::bindings(std::optional<int64_t> atMostValue) const {
+  // A listed window looks its rows up in the index from :since, which must
+  // be a number: before every number only a row without a time sorts, and
+  // no such row is before :until.
+  const sqlite::Value start = listedWindow && !since
+                                  ? sqlite::Value(-std::numeric_limits<double>::infinity())
+                                  : orNull(since);
   return {{":from", from()},
           {":at_most", atMostValue.value_or(atMost())},
-          {":since", orNull(since)},
+          {":since", start},
           {":until", orNull(until)}};
 }
 

@@ -39,6 +39,9 @@ struct RowFilter {
   // window, so that a reading newest first starts and stops at its edges.
   std::optional<int64_t> fromSeq;
   std::optional<int64_t> toSeq;
+  // The window ends, and the created_at index lists its rows cheaply: a
+  // reading newest first reads only those (statements::kListedWindow).
+  bool listedWindow = false;
 
   bool empty() const { return !since && !until && !appFolded && !belowSeq && !fromSeq && !toSeq; }
   bool windowed() const { return since || until; }

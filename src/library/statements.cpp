@@ -16,7 +16,7 @@ char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-std::string expanded(std::string_view statement) {
+std::string expanded(std::string_view statement, bool listedWindow) {
   std::string sql;
   for (size_t at = 0; at < statement.size();) {
     if (statement.substr(at).starts_with("{range}")) {
@@ -24,6 +24,9 @@ std::string expanded(std::string_view statement) {
       at += 7;
     } else if (statement.substr(at).starts_with("{window}")) {
       sql += kWindow;
+      at += 8;
+    } else if (statement.substr(at).starts_with("{listed}")) {
+      sql += listedWindow ? kListedWindow : std::string_view("IS NOT NULL");
       at += 8;
     } else {
       sql += statement[at++];
@@ -45,11 +48,11 @@ std::string foldedRangesCondition() {
 
 }  // namespace
 
-const char* filtered(const char* statement) {
+const char* filtered(const char* statement, bool listedWindow) {
   // The statements are constants, so each is made once, by its address.
-  static std::unordered_map<const char*, std::string> made;
-  auto [at, fresh] = made.try_emplace(statement);
-  if (fresh) at->second = expanded(statement);
+  static std::unordered_map<const char*, std::string> made[2];
+  auto [at, fresh] = made[listedWindow ? 1 : 0].try_emplace(statement);
+  if (fresh) at->second = expanded(statement, listedWindow);
   return at->second.c_str();
 }
 

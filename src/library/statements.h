@@ -20,9 +20,22 @@ inline constexpr std::string_view kSeqRange = "BETWEEN :from AND :at_most";
 inline constexpr std::string_view kWindow =
     "(:since IS NULL OR created_at >= :since) AND (:until IS NULL OR created_at < :until)";
 
-// `statement` with the filter's SQL in place of "{range}" and "{window}";
-// made once for each statement.
-const char* filtered(const char* statement);
+// A window that ends can lie anywhere in the seq order: rows are imported
+// late with their old dates, so its first and last seq may span most of the
+// library. Where the created_at index says it holds few rows, a statement
+// that reads rows newest first reads only the window's own, listed from the
+// index: "{listed}", after the seq, stands for this condition then, and for
+// none otherwise. A table's seq drives the reading from the list (SQLite
+// walks it in seq order, no sort); a full-text match's rowid is written
+// "+f.rowid", so that the match drives and the list only turns rows away
+// before their row is read (driven by the list, FTS5 would run the match
+// once for every row of it). :since is never NULL here.
+inline constexpr std::string_view kListedWindow =
+    "IN (SELECT +seq FROM dictations WHERE created_at >= :since AND created_at < :until)";
+
+// `statement` with the filter's SQL in place of "{range}", "{window}" and
+// "{listed}" (the listed window when `listedWindow`); made once for each.
+const char* filtered(const char* statement, bool listedWindow = false);
 
 // The columns every dictation statement yields, read by these names.
 enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kRowSeq, kColumnCount };
@@ -44,7 +57,7 @@ SELECT id, created_at,
        substr(CAST(raw_text AS BLOB), 1, :text_bytes), app_name, duration, seq
 FROM dictations
 WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-  AND seq {range} AND {window}
+  AND seq {range} AND {window} AND seq {listed}
 ORDER BY seq DESC)sql";
 
 // The seq and app name of the rows `recent` gives, for a filter on the app:
@@ -54,7 +67,7 @@ inline constexpr const char* recentApps = R"sql(
 SELECT seq, app_name
 FROM dictations
 WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-  AND seq {range} AND {window}
+  AND seq {range} AND {window} AND seq {listed}
 ORDER BY seq DESC)sql";
 namespace recentAppsRow {
 enum Column { kSeq, kAppName };
@@ -67,7 +80,7 @@ inline constexpr const char* recentRest = R"sql(
 SELECT count(*) FROM (
   SELECT 1 FROM dictations
   WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-    AND seq {range} AND {window}
+    AND seq {range} AND {window} AND seq {listed}
   ORDER BY seq DESC LIMIT :rest OFFSET :offset))sql";
 
 // The smallest and the largest seq of the rows created at or after :since,

@@ -151,13 +151,15 @@ bool FastSearch::stopsLoading(const sqlite::Statement& row) {
 
 sqlite::Statement FastSearch::newestRows(int64_t atMost) {
   const auto values = filter_.bindings({{":load", int64_t{loadTexts_ ? 1 : 0}}}, atMost);
-  return connection_.prepare(statements::filtered(statements::searchNewest), values);
+  return connection_.prepare(statements::filtered(statements::searchNewest, filter_.listedWindow),
+                             values);
 }
 
 sqlite::Statement FastSearch::drivenRows(std::string_view expression, int64_t atMost) {
   const auto values = filter_.bindings(
       {{":load", int64_t{loadTexts_ ? 1 : 0}}, {":expression", expression}}, atMost);
-  return connection_.prepare(statements::filtered(statements::searchDriven), values);
+  return connection_.prepare(statements::filtered(statements::searchDriven, filter_.listedWindow),
+                             values);
 }
 
 bool FastSearch::overBytes() const {

@@ -11,7 +11,7 @@ std::vector<int64_t> filteredMatches(sqlite::Connection& connection, std::string
   std::vector<int64_t> found;
   if (limit <= 0) return found;
   const auto values = filter.bindings({{":expression", expression}});
-  sqlite::Statement row = connection.prepare(filtered(searchFiltered), values);
+  sqlite::Statement row = connection.prepare(filtered(searchFiltered, filter.listedWindow), values);
   RowCheck check(filter);
   while (row.step()) {
     if (!check.admitsApp(row.bytes(filteredRow::kAppName))) continue;

@@ -20,7 +20,7 @@ SELECT seq, status = 'done', app_name, {window}, id, created_at, duration,
        typeof(final_text), typeof(raw_text),
        CASE WHEN :load THEN final_text END, CASE WHEN :load THEN raw_text END
 FROM dictations
-WHERE seq {range}
+WHERE seq {range} AND seq {listed}
 ORDER BY seq DESC)sql";
 
 // The rows that the most telling words (:expression) match, newest first,
@@ -30,7 +30,7 @@ SELECT f.rowid, d.status = 'done', d.app_name, {window}, d.id, d.created_at, d.d
        typeof(d.final_text), typeof(d.raw_text),
        CASE WHEN :load THEN d.final_text END, CASE WHEN :load THEN d.raw_text END
 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
-WHERE dictations_fts MATCH :expression AND f.rowid {range}
+WHERE dictations_fts MATCH :expression AND f.rowid {range} AND +f.rowid {listed}
 ORDER BY f.rowid DESC)sql";
 namespace searchRow {
 enum Column {
@@ -55,6 +55,7 @@ inline constexpr const char* searchFiltered = R"sql(
 SELECT d.seq, d.app_name
 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
 WHERE dictations_fts MATCH :expression AND d.status = 'done' AND f.rowid {range} AND {window}
+  AND +f.rowid {listed}
 ORDER BY f.rowid DESC)sql";
 namespace filteredRow {
 enum Column { kSeq, kAppName };
