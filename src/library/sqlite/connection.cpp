@@ -33,11 +33,22 @@ void Connection::setBusyTimeout(std::chrono::milliseconds timeout) {
   sqlite3_busy_timeout(db_.get(), static_cast<int>(timeout.count()));
 }
 
-Statement Connection::prepare(const char* sql, std::span<const Value> values) {
+Statement Connection::compiled(const char* sql) {
   sqlite3_stmt* raw = nullptr;
   const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
   Statement statement(*this, raw);
   if (rc != SQLITE_OK) raise(rc);
+  return statement;
+}
+
+Statement Connection::prepare(const char* sql, std::span<const Value> values) {
+  Statement statement = compiled(sql);
+  statement.rebind(values);
+  return statement;
+}
+
+Statement Connection::prepare(const char* sql, std::span<const NamedValue> values) {
+  Statement statement = compiled(sql);
   statement.rebind(values);
   return statement;
 }

@@ -36,7 +36,10 @@ class Connection {
 
   void setBusyTimeout(std::chrono::milliseconds timeout);
 
+  // Prepares `sql` and binds `values` to its placeholders, in order or by
+  // name (Statement::rebind).
   Statement prepare(const char* sql, std::span<const Value> values = {});
+  Statement prepare(const char* sql, std::span<const NamedValue> values);
 
   // Runs `sql`, which yields no rows; SQLite's result code, never a throw.
   int execute(const char* sql);
@@ -59,6 +62,8 @@ class Connection {
     void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
   };
   static int pastDeadline(void* connection);
+  // `sql` prepared, nothing bound yet.
+  Statement compiled(const char* sql);
 
   std::unique_ptr<sqlite3, Closer> db_;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();

@@ -1,6 +1,8 @@
 #include "library/sqlite/statement.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "library/sqlite/connection.h"
 #include "text/utf8.h"
@@ -17,6 +19,25 @@ void Statement::rebind(std::span<const Value> values) {
   for (const Value& value : values) {
     std::visit([&](const auto& bound) { bind(position, bound); }, value);
     ++position;
+  }
+}
+
+void Statement::rebind(std::span<const NamedValue> values) {
+  sqlite3_stmt* raw = statement_.get();
+  sqlite3_reset(raw);
+  const int count = sqlite3_bind_parameter_count(raw);
+  std::vector<bool> bound(static_cast<size_t>(count) + 1);
+  for (const NamedValue& named : values) {
+    const int position = sqlite3_bind_parameter_index(raw, named.name);
+    if (position == 0 || bound[static_cast<size_t>(position)]) {
+      throw std::logic_error(std::string("a statement has no placeholder ") + named.name +
+                             " to bind, or was given it twice");
+    }
+    bound[static_cast<size_t>(position)] = true;
+    std::visit([&](const auto& value) { bind(position, value); }, named.value);
+  }
+  if (values.size() != static_cast<size_t>(count)) {
+    throw std::logic_error("a statement was given the wrong number of values");
   }
 }
 

@@ -23,6 +23,13 @@ struct Blob {
 // they must outlive the statement's next reset.
 using Value = std::variant<int64_t, double, std::string_view, Blob>;
 
+// A value for the placeholder the statement writes as `name` (":limit"), so
+// that no order can drift between a statement and the code that fills it.
+struct NamedValue {
+  const char* name;
+  Value value;
+};
+
 // One prepared statement of a Connection, finalized when it goes. Every bind
 // and every step is checked: a failure throws MCPError::library with SQLite's
 // message and its result code.
@@ -39,6 +46,10 @@ class Statement {
   // Resets the statement and binds `values` to its placeholders in order; the
   // number of values must be the number of placeholders.
   void rebind(std::span<const Value> values);
+  // Resets the statement and binds each value to the placeholder of its
+  // name; every placeholder must get exactly one value, and a name the
+  // statement does not have is an error.
+  void rebind(std::span<const NamedValue> values);
 
   void bind(int position, int64_t value);
   void bind(int position, double value);
