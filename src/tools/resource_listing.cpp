@@ -34,9 +34,10 @@ std::string resourceName(std::string_view text, std::string_view id) {
   size_t fits = 0;     // where the last cluster that fits ends
   size_t wordEnd = 0;  // where the last word that fits ends, before a blank
   forEachCluster(line, [&](std::string_view cluster, size_t offset) {
+    // A blank ends the word before it, also where the room runs out.
+    if (cluster == " ") wordEnd = offset;
     used += codePointCount(cluster);
     if (used > room) return false;
-    if (cluster == " ") wordEnd = offset;
     fits = offset + cluster.size();
     return true;
   });
