@@ -148,6 +148,9 @@ void handlePerRequest(const json& id, std::string_view method, const json& param
     replySerialized(id, server.toolsListPerRequest);
   } else if (isResourceMethod(method)) {
     Answer answer = resourceAnswer(method, params, server.library);
+    // This revision reports a resource that is not there as invalid params,
+    // the URI in data as before; its clients still read the older code.
+    if (answer.code == kResourceNotFound) answer.code = kInvalidParams;
     if (answer.code == 0) {
       if (const auto milliseconds = cacheMillisecondsOf(method)) {
         answer.result["ttlMs"] = *milliseconds;

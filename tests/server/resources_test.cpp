@@ -1,7 +1,8 @@
 // The dictations as resources, the template of their URIs and the completion
 // of an id, through the real binary in both protocol eras: the handshake
 // era's answers byte for byte, the 2026-07-28 era's as the same results with
-// this era's members added, and the errors alike in both.
+// this era's members added, and the same errors (a resource that is not
+// there has the code of its era).
 #include <string>
 #include <vector>
 
@@ -178,6 +179,9 @@ TEST_F(Resources, AnswersInBothEras) {
       }
       result["resultType"] = "complete";
       result["_meta"] = kServerMeta;
+    } else if (expected["error"]["code"] == -32002) {
+      // This era reports a resource that is not there as invalid params.
+      expected["error"]["code"] = -32602;
     }
     const auto got = answers(perRequestRun.out);
     ASSERT_EQ(got.size(), 1u) << perRequestRun.out;
