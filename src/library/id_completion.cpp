@@ -1,13 +1,20 @@
 // Completing a dictation's id as a person types it.
 //
-// Overview: a value that is typed out far enough matches a few ids; those are
-// found in the index on id, sorted newest first and counted. A short value (or
-// none) matches a large share of the library, and then the newest rows are
-// read one after the other until a page of matches is found. Which of the two
-// is cheaper is told by counting the index entries in the value's ranges, up
-// to kGatheredCandidates; a library whose schema lacks the index is always
-// read newest first.
+// Overview: the newest rows are read one after the other, each telling
+// whether its id matches; when what was typed matches a large share of the
+// library (nothing typed, a first character), a page of matches is found
+// within a few hundred rows. When kWalkedFirst rows hold fewer than
+// kDenseMatches matches, the matches are rare, and reading on would take
+// long: the ids that match are then found in the index on id instead, their
+// seqs sorted newest first, and each row read in turn for whether it is
+// finished, until the page is full. A library whose schema lacks the index
+// (or keeps seq apart from the rowid) is read newest first to the end.
+//
+// Details: `total` is known when the reading reached the last row or every
+// row the index found; so that a short list is counted, the rows the index
+// found are all read when there are at most kCountedCandidates of them.
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "library/completion_statements.h"
@@ -20,11 +27,14 @@ namespace parlino {
 
 namespace {
 
-// The most candidates the index's ranges may hold for the matches to be
-// gathered from them, each read from its row for its status, and sorted.
-// Beyond it, at least one row in (library size / this) matches, and reading
-// the newest rows finds a page of 100 sooner.
-constexpr int64_t kGatheredCandidates = 2000;
+// Rows read newest first before the index on id is asked. Reading a row
+// costs about a microsecond at a million; looking one up by seq, ten.
+constexpr int64_t kWalkedFirst = 500;
+// Matches among those rows that make reading on cheaper than the index: at
+// this share (1.6%) both take about as long.
+constexpr int64_t kDenseMatches = 8;
+// Rows the index finds that are all read for the total.
+constexpr int64_t kCountedCandidates = 200;
 
 // The placeholders of the ranges, low and high of each in turn.
 constexpr std::array<const char*, 2 * kPrefixRanges> kRangeNames = {
@@ -35,49 +45,71 @@ constexpr std::array<const char*, 2 * kPrefixRanges> kRangeNames = {
 
 IdMatches Library::idsBeginningWith(std::string_view typed, int64_t limit) {
   connection_.startOperation(kTooLong, kTimeLimit);
-  // The count and the rows see the library as it was when the first began.
+  // The rows read newest first and those the index finds are of one library.
   const sqlite::ReadTransaction transaction(connection_);
   const std::string upper = upperCased(typed);
+  const SchemaFacts::Indexes indexed = indexes();
+  // The seq is what the index holds beside each id only when it is the rowid.
+  const bool byIndex = !typed.empty() && indexed.id && indexed.createdAt;
+
   IdMatches matches;
-  if (!typed.empty() && indexes().id) {
-    const auto bounds = idPrefixRanges(typed, upper);
-    std::vector<sqlite::NamedValue> values;
-    for (size_t i = 0; i < bounds.size(); ++i) {
-      values.push_back({kRangeNames[i], std::string_view(bounds[i])});
-    }
-    values.push_back({":most", kGatheredCandidates});
-    sqlite::Statement candidates = connection_.prepare(statements::idCandidates, values);
-    if (candidates.step() && candidates.integer(0) < kGatheredCandidates) {
-      values.back() = {":typed", typed};
-      values.push_back({":upper", std::string_view(upper)});
-      sqlite::Statement rows = connection_.prepare(statements::idsInRanges, values);
-      std::vector<std::pair<int64_t, std::string>> found;
-      while (rows.step()) {
-        found.emplace_back(rows.integer(statements::kRangeSeq),
-                           rows.text(statements::kRangeId).value_or(""));
+  {
+    const sqlite::NamedValue values[] = {{":typed", typed}, {":upper", std::string_view(upper)}};
+    sqlite::Statement rows = connection_.prepare(statements::idsNewestFirst, values);
+    int64_t read = 0;
+    bool ended = false;
+    while (static_cast<int64_t>(matches.ids.size()) <= limit) {
+      if (byIndex && read == kWalkedFirst &&
+          static_cast<int64_t>(matches.ids.size()) < kDenseMatches) {
+        break;
       }
-      std::sort(found.begin(), found.end(),
-                [](const auto& a, const auto& b) { return a.first > b.first; });
-      matches.total = static_cast<int64_t>(found.size());
-      matches.more = matches.total > limit;
-      found.resize(static_cast<size_t>(std::min(*matches.total, limit)));
-      for (auto& [seq, id] : found) matches.ids.push_back(std::move(id));
+      if (!rows.step()) {
+        ended = true;
+        break;
+      }
+      ++read;
+      if (rows.integer(statements::kNewestOffered) != 0) {
+        matches.ids.push_back(rows.text(statements::kNewestId).value_or(""));
+      }
+    }
+    if (ended || static_cast<int64_t>(matches.ids.size()) > limit) {
+      matches.more = static_cast<int64_t>(matches.ids.size()) > limit;
+      if (matches.more) {
+        matches.ids.resize(static_cast<size_t>(limit));
+      } else {
+        matches.total = static_cast<int64_t>(matches.ids.size());
+      }
       return matches;
     }
   }
-  // One row past the page tells whether there are more.
-  const sqlite::NamedValue values[] = {
-      {":typed", typed}, {":upper", std::string_view(upper)}, {":limit", limit + 1}};
-  sqlite::Statement rows = connection_.prepare(statements::idsNewestFirst, values);
-  while (rows.step()) {
-    if (static_cast<int64_t>(matches.ids.size()) == limit) {
-      matches.more = true;
-      break;
-    }
-    matches.ids.push_back(rows.text(0).value_or(""));
+
+  // Rare matches: the index finds them all, the newest are read first.
+  matches.ids.clear();
+  const auto bounds = idPrefixRanges(typed, upper);
+  std::vector<sqlite::NamedValue> values;
+  for (size_t i = 0; i < bounds.size(); ++i) {
+    values.push_back({kRangeNames[i], std::string_view(bounds[i])});
   }
-  // Having read to the end, the page holds every match.
-  if (!matches.more) matches.total = static_cast<int64_t>(matches.ids.size());
+  values.push_back({":typed", typed});
+  values.push_back({":upper", std::string_view(upper)});
+  sqlite::Statement found = connection_.prepare(statements::idSeqsInRanges, values);
+  std::vector<int64_t> seqs;
+  while (found.step()) seqs.push_back(found.integer(0));
+  std::sort(seqs.begin(), seqs.end(), std::greater<>());
+  seqs.erase(std::unique(seqs.begin(), seqs.end()), seqs.end());
+  const bool counting = static_cast<int64_t>(seqs.size()) <= kCountedCandidates;
+  int64_t offered = 0;
+  size_t next = 0;
+  const sqlite::NamedValue noSeq[] = {{":seq", int64_t{0}}};
+  sqlite::Statement row = connection_.prepare(statements::offeredIdBySeq, noSeq);
+  for (; next < seqs.size() && (counting || offered <= limit); ++next) {
+    const sqlite::NamedValue seq[] = {{":seq", seqs[next]}};
+    row.rebind(seq);
+    if (!row.step()) continue;
+    if (++offered <= limit) matches.ids.push_back(row.text(0).value_or(""));
+  }
+  matches.more = offered > limit;
+  if (next == seqs.size()) matches.total = offered;
   return matches;
 }
 

@@ -23,6 +23,18 @@ std::array<std::string, 2 * kPrefixRanges> idPrefixRanges(std::string_view typed
   }
   ranges[2 * kPrefixRanges - 2] = std::string(upper);
   ranges[2 * kPrefixRanges - 1] = pastPrefix(upper);
+  // A range given twice (what was typed has fewer than three letters, or is
+  // its own upper-cased form) is read once; the others are left empty.
+  for (int range = 1; range < kPrefixRanges; ++range) {
+    for (int earlier = 0; earlier < range; ++earlier) {
+      if (ranges[2 * range] == ranges[2 * earlier] &&
+          ranges[2 * range + 1] == ranges[2 * earlier + 1]) {
+        ranges[2 * range].clear();
+        ranges[2 * range + 1].clear();
+        break;
+      }
+    }
+  }
   return ranges;
 }
 

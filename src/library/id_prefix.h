@@ -15,8 +15,9 @@ inline constexpr int kPrefixRanges = statements::kFoldedRanges + 1;
 // The ranges, in binary order, that together hold every id beginning with
 // `typed` in any ASCII case, or with `typed` upper-cased as get_dictation
 // upper-cases an id (`upper`): low and high of each in turn, each range
-// from its low (inclusive) to its high (exclusive). They hold other ids too,
-// which the statements turn away. `typed` must be UTF-8 and not empty.
+// from its low (inclusive) to its high (exclusive); a range that repeats an
+// earlier one is left empty (both bounds ""). They hold other ids too, which
+// the statements turn away. `typed` must be UTF-8 and not empty.
 std::array<std::string, 2 * kPrefixRanges> idPrefixRanges(std::string_view typed,
                                                           std::string_view upper);
 

@@ -100,8 +100,9 @@ class Library {
   // The ids of finished dictations with some text (the ones the listings
   // show) that begin with `typed`, as get_dictation finds an id: its ASCII
   // letters in any case, or the whole of it upper-cased. Newest first, at most
-  // `limit`; `total` is given whenever finding them counted them all, which
-  // is always the case when fewer than a few thousand ids begin so.
+  // `limit`; `total` is given whenever finding them counted them all: when
+  // they fit the page, or, with the app's index on id, when at most a couple
+  // of hundred ids begin so (id_completion.cpp).
   IdMatches idsBeginningWith(std::string_view typed, int64_t limit);
 
   // For the library's own readers beside the tools (the search's tests, the

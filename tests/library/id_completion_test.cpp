@@ -60,22 +60,15 @@ TEST_P(IdCompletion, GivesTheNewestMatchesAndCountsThem) {
   TempDir dir;
   const std::string path = buildLibrary(dir.path(), {GetParam(), "id_prefixes.sql"});
   const auto finished = finishedIds(path);
-  const bool indexed = std::string(GetParam()) == "schema.sql";
   Library library(path);
-  const struct {
-    std::string typed;
-    // Whether the index's ranges hold few enough ids to count the matches;
-    // without the index, or with more, they are counted when there are no
-    // more than a page of them.
-    bool counted;
-  } cases[] = {
-      {"", false},      {"a", false},      {"AB", false},        {"ab-1", true},
-      {"aB-12", true},  {"AB-123", true},  {"ab-5999", true},    {"X-", true},
-      {"x-59", true},   {"AB-1 ", true},   {"zzz", true},        {"ab-99999", true},
-      {"\u00E9", true}, {"\u00C9", true},  {"stra\u00DF", true}, {"STRASS", true},
-      {"a b/", true},   {"A B/C#D", true}, {"-", true},
+  // From nothing typed (every id matches) to a whole id, in both cases; the
+  // newest rows hold many matches for some, none for others.
+  const std::string cases[] = {
+      "",       "a",          "AB",     "ab-1",  "aB-12",   "AB-123",   "ab-5999",
+      "X-",     "x-59",       "AB-5",   "AB-1 ", "zzz",     "ab-99999", "\u00E9",
+      "\u00C9", "stra\u00DF", "STRASS", "a b/",  "A B/C#D", "-",
   };
-  for (const auto& [typed, counted] : cases) {
+  for (const std::string& typed : cases) {
     SCOPED_TRACE(std::string(GetParam()) + ", typed \"" + typed + "\"");
     const auto all = expectedMatches(finished, typed);
     const std::vector<std::string> page(all.begin(),
@@ -85,7 +78,8 @@ TEST_P(IdCompletion, GivesTheNewestMatchesAndCountsThem) {
     EXPECT_EQ(matches.more, all.size() > 100);
     EXPECT_EQ(matches.total.value_or(static_cast<int64_t>(all.size())),
               static_cast<int64_t>(all.size()));
-    if ((counted && indexed) || all.size() <= 100) {
+    // A page that holds every match counts them.
+    if (all.size() <= 100) {
       EXPECT_TRUE(matches.total.has_value());
     }
   }
