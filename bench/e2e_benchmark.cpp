@@ -559,6 +559,75 @@ void worstCases(const std::string& dataDirectory) {
   std::filesystem::remove_all(longFolder);
 }
 
+// resources/list and completion/complete at the library's size, each round
+// trip timed alone (the library opened and let go each time, as a person's
+// client asks). Completions of a beginning of the newest id, from nothing
+// typed (every id matches) to most of it (one does).
+void resourceRequests(const std::string& dataDirectory, const Options& options) {
+  std::string someId;
+  {
+    Library library(dataDirectory + "/library.sqlite");
+    const auto newest = library.recent(1, std::nullopt);
+    if (!newest.empty()) someId = newest.front().id;
+  }
+  const auto line = [](const std::string& method, const json& params) {
+    return json{{"jsonrpc", "2.0"}, {"id", 4}, {"method", method}, {"params", params}}.dump() +
+           "\n";
+  };
+  const auto completion = [&](const std::string& typed) {
+    return line("completion/complete",
+                {{"ref", {{"type", "ref/resource"}, {"uri", "parlino://dictation/{id}"}}},
+                 {"argument", {{"name", "id"}, {"value", typed}}}});
+  };
+  Child child(PARLINO_MCP_BINARY, dataDirectory);
+  child.write(kInitialize), child.readLine();
+  // The cursor to the third page, as a client paging through would hold it.
+  std::string cursor;
+  for (int page = 0; page < 2; ++page) {
+    child.write(line("resources/list", cursor.empty() ? json::object() : json{{"cursor", cursor}}));
+    cursor = json::parse(child.readLine())["result"].value("nextCursor", "");
+  }
+  const struct {
+    std::string label;
+    std::string line;
+  } cases[] = {
+      {"resources/list, first page", line("resources/list", json::object())},
+      {"resources/list, third page", line("resources/list", {{"cursor", cursor}})},
+      {"complete id, nothing typed", completion("")},
+      {"complete id, 1 character", completion(someId.substr(0, 1))},
+      {"complete id, 2 characters (other case)", completion(lowerAscii(someId.substr(0, 2)))},
+      {"complete id, 3 characters", completion(someId.substr(0, 3))},
+      {"complete id, 5 characters", completion(someId.substr(0, 5))},
+      {"complete id, 8 characters", completion(upperAscii(someId.substr(0, 8)))},
+      {"complete id, no match", completion("zzzz")},
+  };
+  std::printf("\n%-40s %10s %10s %9s  %s\n", "resources (round trip)", "median", "p99", "matches",
+              "target at 1M: median <= 5 ms");
+  for (const auto& c : cases) {
+    child.write(c.line);
+    const json answer = json::parse(child.readLine());
+    if (!answer.contains("result")) throw std::runtime_error(c.label + ": " + answer.dump());
+    std::string matches;
+    if (const auto found = answer["result"].find("completion"); found != answer["result"].end()) {
+      matches = found->contains("total") ? std::to_string(found->at("total").get<int64_t>())
+                                         : std::string("> 100");
+    }
+    std::vector<double> samples;
+    const auto began = Clock::now();
+    while (static_cast<int>(samples.size()) < options.toolMaxIterations &&
+           (samples.size() < 5 || millisecondsSince(began) < options.toolSeconds * 1000.0)) {
+      const auto start = Clock::now();
+      child.write(c.line);
+      child.readLine();
+      samples.push_back(millisecondsSince(start));
+    }
+    const Stats stats = statsOf(samples);
+    std::printf("%-40s %10s %10s %9s  %s\n", c.label.c_str(), fmtMs(stats.median).c_str(),
+                fmtMs(stats.p99).c_str(), matches.c_str(), verdict(stats.median <= 5));
+  }
+  child.finish();
+}
+
 // The library is let go as soon as no request waits: a call made on its
 // own opens it again, calls written in one burst share the connection.
 void openingCosts(const std::string& dataDirectory, const Options& options) {
@@ -975,6 +1044,7 @@ void run(const std::string& dataDirectory, const Options& options) {
               verdict(hwm <= 24 * 1024));
 
   openingCosts(dataDirectory, options);
+  resourceRequests(dataDirectory, options);
 
   // One request costs a small multiple of its own size: a 30 MB id.
   {
@@ -1053,7 +1123,8 @@ int main(int argc, char** argv) {
     if (arguments[i] == "--quick") {
       options = {3, 50, 500, 0.02, 5, 1, 2};
     } else if (arguments[i] == "--only" && i + 1 < arguments.size() &&
-               (arguments[i + 1] == "opening" || arguments[i + 1] == "worst")) {
+               (arguments[i + 1] == "opening" || arguments[i + 1] == "worst" ||
+                arguments[i + 1] == "resources")) {
       only = arguments[++i];
     } else if (dataDirectory.empty() && !arguments[i].starts_with("--")) {
       dataDirectory = arguments[i];
@@ -1063,7 +1134,8 @@ int main(int argc, char** argv) {
     }
   }
   if (dataDirectory.empty()) {
-    std::fprintf(stderr, "usage: %s DATA_DIR [--quick] [--only opening|worst]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DATA_DIR [--quick] [--only opening|worst|resources]\n",
+                 argv[0]);
     return 2;
   }
   // The SQL floors run with the heap settings the server starts with.
@@ -1076,6 +1148,8 @@ int main(int argc, char** argv) {
       openingCosts(dataDirectory, options);
     } else if (only == "worst") {
       worstCases(dataDirectory);
+    } else if (only == "resources") {
+      resourceRequests(dataDirectory, options);
     } else {
       run(dataDirectory, options);
     }

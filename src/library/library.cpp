@@ -31,7 +31,6 @@ namespace {
 constexpr int kOpenFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr std::chrono::milliseconds kBusyTimeout{2000};
 
-constexpr const char* kTooLong = "The library took too long to answer; try again.";
 constexpr const char* kSearchTooLong = "The search took too long; try fewer or longer words.";
 
 // Bytes. The app's ids are a few dozen; an id past this is looked up with

@@ -46,6 +46,8 @@ class Library {
   // view that never ends, a search the fast paths leave to a huge merge)
   // meets it, and the connection stays usable.
   static constexpr std::chrono::milliseconds kTimeLimit{5000};
+  // What an operation stopped by that limit says.
+  static constexpr const char* kTooLong = "The library took too long to answer; try again.";
 
   // No value SQLite holds is longer (its limit is below 2^31 bytes); a larger
   // count overflows inside substr() and cuts everything.
@@ -101,6 +103,14 @@ class Library {
   // Returns how many entries came after the last one handed over: counted
   // in the same statement, never read.
   int64_t dictionary(const std::function<bool(const DictionaryEntry&)>& take);
+
+  // The ids of finished dictations with some text (the ones the listings
+  // show) that begin with `typed`, as get_dictation finds an id: its ASCII
+  // letters in any case, or the whole of it upper-cased. Newest first, at most
+  // `limit`; `total` is given whenever finding them counted them all: when
+  // they fit the page, or, with the app's index on id, when at most a couple
+  // of hundred ids begin so (id_completion.cpp).
+  IdMatches idsBeginningWith(std::string_view typed, int64_t limit);
 
   // For the library's own readers beside the tools (the search's tests, the
   // check a person runs); every statement through it is read-only.

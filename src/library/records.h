@@ -42,6 +42,15 @@ struct SearchResult {
   std::optional<ClosestWords> closest;
 };
 
+// The ids a person's typing may go on to, newest first.
+struct IdMatches {
+  std::vector<std::string> ids;
+  // How many match in all, when that is known.
+  std::optional<int64_t> total;
+  // Whether more match than `ids` holds.
+  bool more = false;
+};
+
 // One entry of the personal dictionary.
 struct DictionaryEntry {
   std::string term;

@@ -6,6 +6,7 @@
 
 #include "server/identity.h"
 #include "server/per_request_era.h"
+#include "server/resource_requests.h"
 #include "server/response.h"
 #include "server/tool_result.h"
 #include "version.h"
@@ -26,12 +27,18 @@ json handshake(const json& params) {
   }
   return {
       {"protocolVersion", version},
-      {"capabilities", {{"tools", {{"listChanged", false}}}}},
+      {"capabilities", serverCapabilities()},
       {"serverInfo", {{"name", kServerName}, {"title", kServerTitle}, {"version", serverVersion}}},
       {"instructions", kInstructions}};
 }
 
 }  // namespace
+
+json serverCapabilities() {
+  return {{"tools", {{"listChanged", false}}},
+          {"resources", {{"listChanged", false}}},
+          {"completions", json::object()}};
+}
 
 Server::Server(const json& tools, LibraryHandle& libraryHandle, const UserZone& userZone)
     : toolsList(serialize({{"tools", tools}})),
@@ -65,6 +72,8 @@ void handle(const json& message, Server& server) {
     replySerialized(id, server.toolsList);
   } else if (method == "tools/call") {
     reply(id, toolCallResult(params, server.library, server.zone));
+  } else if (isResourceMethod(method)) {
+    sendAnswer(id, resourceAnswer(method, params, server.library));
   } else {
     fail(id, kMethodNotFound, "Method not found: " + std::string(method));
   }

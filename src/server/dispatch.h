@@ -19,6 +19,10 @@ inline constexpr std::array<std::string_view, 4> supportedProtocols = {"2025-11-
 // client that asks for a version of its own gets what it always got.
 inline constexpr std::string_view fallbackProtocol = "2025-06-18";
 
+// What the server offers, as both protocol eras announce it: the tools, the
+// dictations as resources, and completion of a dictation's id.
+nlohmann::json serverCapabilities();
+
 // What answering needs of what the process owns. Made in main from the tool
 // catalogue and the library handle, and handed to every message.
 struct Server {

@@ -1,11 +1,13 @@
 #include "server/per_request_era.h"
 
 #include <cmath>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "server/dispatch.h"
 #include "server/identity.h"
+#include "server/resource_requests.h"
 #include "server/response.h"
 #include "server/tool_result.h"
 #include "version.h"
@@ -27,6 +29,19 @@ constexpr const char* kServerInfoKey = "io.modelcontextprotocol/serverInfo";
 // upgrade anyway.
 constexpr int64_t kCacheMilliseconds = 3600000;
 
+// How long a client may keep a listing of the dictations or one read: the
+// library changes as the user dictates, so no longer than it takes a person
+// to pick a dictation from a menu. Both are the user's own (private).
+constexpr int64_t kLibraryCacheMilliseconds = 10000;
+
+// How long a client may keep the result of each resource request; nothing
+// for a result that carries no caching hints (a completion).
+std::optional<int64_t> cacheMillisecondsOf(std::string_view method) {
+  if (method == "resources/templates/list") return kCacheMilliseconds;
+  if (method == "resources/list" || method == "resources/read") return kLibraryCacheMilliseconds;
+  return std::nullopt;
+}
+
 // The member every result of this era carries: a request may reach a server
 // that knows nothing of the client's earlier ones, so each answer says which
 // server gave it.
@@ -38,7 +53,7 @@ json serverMeta() {
 json discoverResult() {
   return {{"resultType", "complete"},
           {"supportedVersions", json::array({perRequestProtocol})},
-          {"capabilities", {{"tools", {{"listChanged", false}}}}},
+          {"capabilities", serverCapabilities()},
           {"instructions", kInstructions},
           {"ttlMs", kCacheMilliseconds},
           {"cacheScope", "public"},
@@ -85,7 +100,8 @@ void handlePerRequest(const json& id, std::string_view method, const json& param
   }
   // A method this era does not have is unknown whatever else the request
   // holds; initialize and ping belong to the handshake only.
-  if (method != "server/discover" && method != "tools/list" && method != "tools/call") {
+  if (method != "server/discover" && method != "tools/list" && method != "tools/call" &&
+      !isResourceMethod(method)) {
     fail(id, kMethodNotFound, "Method not found: " + std::string(method));
     return;
   }
@@ -130,6 +146,20 @@ void handlePerRequest(const json& id, std::string_view method, const json& param
       return;
     }
     replySerialized(id, server.toolsListPerRequest);
+  } else if (isResourceMethod(method)) {
+    Answer answer = resourceAnswer(method, params, server.library);
+    // This revision reports a resource that is not there as invalid params,
+    // the URI in data as before; its clients still read the older code.
+    if (answer.code == kResourceNotFound) answer.code = kInvalidParams;
+    if (answer.code == 0) {
+      if (const auto milliseconds = cacheMillisecondsOf(method)) {
+        answer.result["ttlMs"] = *milliseconds;
+        answer.result["cacheScope"] = "private";
+      }
+      answer.result["resultType"] = "complete";
+      answer.result["_meta"] = serverMeta();
+    }
+    sendAnswer(id, answer);
   } else {
     json result = toolCallResult(params, server.library, server.zone);
     result["resultType"] = "complete";

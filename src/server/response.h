@@ -36,6 +36,10 @@ inline constexpr int64_t kParseError = -32700;
 inline constexpr int64_t kInvalidRequest = -32600;
 inline constexpr int64_t kMethodNotFound = -32601;
 inline constexpr int64_t kInvalidParams = -32602;
+inline constexpr int64_t kInternalError = -32603;
+// A resource the request names that the library does not hold, as the
+// handshake era reports it (the 2026-07-28 era uses kInvalidParams).
+inline constexpr int64_t kResourceNotFound = -32002;
 inline constexpr int64_t kUnsupportedProtocolVersion = -32022;
 
 }  // namespace parlino

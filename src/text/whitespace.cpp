@@ -35,4 +35,25 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
 }
 
+std::string collapsedWhitespace(std::string_view text) {
+  const auto length = static_cast<int32_t>(text.size());
+  std::string out;
+  out.reserve(text.size());
+  bool blank = false;
+  int32_t at = 0;
+  while (at < length) {
+    const int32_t start = at;
+    UChar32 c;
+    U8_NEXT(text.data(), at, length, c);
+    if (c >= 0 && isTrimmable(c)) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out.append(text.data() + start, static_cast<size_t>(at - start));
+  }
+  return out;
+}
+
 }  // namespace parlino

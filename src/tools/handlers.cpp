@@ -126,18 +126,22 @@ std::string recentDictations(const json& arguments, const ToolContext& context) 
   return narrowing.windowLine + std::move(answer).finish(notOffered);
 }
 
-std::string getDictation(const json& arguments, const ToolContext& context) {
-  Library& library = context.library;
-  const auto id = stringArgument(arguments, "id");
-  if (!id || id->empty()) throw MCPError::invalidParams("`id` is required.");
-  const auto dictation = library.dictation(*id);
-  if (!dictation) return "No dictation with id " + *id + ".";
+std::optional<std::string> dictationText(std::string_view id, Library& library) {
+  const auto dictation = library.dictation(id);
+  if (!dictation) return std::nullopt;
   std::string text = format({*dictation});
   if (dictation->rawText && !canonicallyEqual(*dictation->rawText, dictation->text)) {
     text += "\n\nRaw transcript:\n";
     text += *dictation->rawText;
   }
   return text;
+}
+
+std::string getDictation(const json& arguments, const ToolContext& context) {
+  const auto id = stringArgument(arguments, "id");
+  if (!id || id->empty()) throw MCPError::invalidParams("`id` is required.");
+  if (auto text = dictationText(*id, context.library)) return std::move(*text);
+  return "No dictation with id " + *id + ".";
 }
 
 std::string listDictionary(const json& /*arguments*/, const ToolContext& context) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -15,5 +17,9 @@ std::string searchDictations(const nlohmann::json& arguments, const ToolContext&
 std::string recentDictations(const nlohmann::json& arguments, const ToolContext& context);
 std::string getDictation(const nlohmann::json& arguments, const ToolContext& context);
 std::string listDictionary(const nlohmann::json& arguments, const ToolContext& context);
+
+// What get_dictation answers for the dictation with this id (not empty),
+// found as it finds it; nothing when there is none.
+std::optional<std::string> dictationText(std::string_view id, Library& library);
 
 }  // namespace parlino

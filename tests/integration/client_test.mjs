@@ -2,8 +2,9 @@
 // way an assistant's host does: the v1 client with the handshake; the v2
 // client negotiating on its own, which must settle on the 2026-07-28 revision
 // (no handshake, every request carrying its version); and the v2 client held
-// to the handshake era. Each lists the tools and calls every one, and all must
-// read the same texts. The SDKs check every answer against their own schemas,
+// to the handshake era. Each lists the tools and calls every one, lists and
+// reads the dictations as resources and completes an id, and all must read
+// the same texts. The SDKs check every answer against their own schemas,
 // so a malformed message fails here even where our own tests would not notice.
 //
 //   node client_test.mjs PARLINO_MCP MAKE_SAMPLE_LIBRARY FIXTURES_DIR
@@ -87,7 +88,11 @@ async function checkTools(client, era) {
   assert.equal(info.name, 'parlino', era);
   assert.equal(info.title, 'Parlino dictations', era);
   assert.equal(info.version, '0.1.0', era);
-  assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false } }, era);
+  assert.deepEqual(client.getServerCapabilities(), {
+    tools: { listChanged: false },
+    resources: { listChanged: false },
+    completions: {},
+  }, era);
   assert.match(client.getInstructions(), /^Read-only access to the user's Parlino dictations/);
 
   const { tools } = await client.listTools();
@@ -104,9 +109,50 @@ async function checkTools(client, era) {
   }
 }
 
+// The dictations as resources a person attaches: listed newest first, read
+// as get_dictation shows them, their ids completed from what is typed.
+async function checkResources(client, era) {
+  const { resources } = await client.listResources();
+  assert.deepEqual(resources.map((resource) => resource.uri),
+                   ['EMP7', 'OLD1', 'D1E5', '77AB', '8C1F'].map((id) => `parlino://dictation/${id}`),
+                   era);
+  assert.deepEqual(resources[4], {
+    uri: 'parlino://dictation/8C1F',
+    name: 'Book the flight for Monday.',
+    description: `2025-01-31T14:05:09Z${dot}Mail`,
+    mimeType: 'text/plain',
+  }, era);
+
+  const { resourceTemplates } = await client.listResourceTemplates();
+  assert.deepEqual(resourceTemplates.map((template) => template.uriTemplate),
+                   ['parlino://dictation/{id}'], era);
+
+  const read = await client.readResource({ uri: 'parlino://dictation/8c1f' });
+  assert.deepEqual(read.contents, [{
+    uri: 'parlino://dictation/8c1f',
+    mimeType: 'text/plain',
+    text: `${flight}\n\nRaw transcript:\num book the the flight for monday`,
+  }], era);
+  // Not found is -32002 in the handshake era and -32602 in the 2026-07-28
+  // era, the URI in data either way; the v2 client reads both as one error.
+  const missing = 'parlino://dictation/nope';
+  await assert.rejects(client.readResource({ uri: missing }), (error) =>
+    [-32002, -32602].includes(error.code) && error.data?.uri === missing, `${era}: not found`);
+  await assert.rejects(client.readResource({ uri: 'file:///etc/passwd' }),
+                       (error) => error.code === -32602 && error.data?.uri === undefined,
+                       `${era}: not a dictation`);
+
+  const { completion } = await client.complete({
+    ref: { type: 'ref/resource', uri: 'parlino://dictation/{id}' },
+    argument: { name: 'id', value: 'd1' },
+  });
+  assert.deepEqual(completion, { values: ['D1E5'], total: 1, hasMore: false }, era);
+}
+
 async function checkLibrary(dataDirectory) {
   const { client, log } = await connect(dataDirectory);
   await checkTools(client, 'v1 handshake');
+  await checkResources(client, 'v1 handshake');
   await client.ping();
   await client.close();
   assert.equal(log(), `parlino-mcp: ready (library: ${dataDirectory}/library.sqlite)\n`);
@@ -131,6 +177,7 @@ async function checkLibraryV2(dataDirectory) {
   assert.equal(modern.getNegotiatedProtocolVersion(), '2026-07-28');
   assert.deepEqual(modern.getDiscoverResult()?.supportedVersions, ['2026-07-28']);
   await checkTools(modern, 'v2 2026-07-28');
+  await checkResources(modern, 'v2 2026-07-28');
   await modern.close();
 
   // Held to the handshake era, the same client offers 2025-11-25 first.
@@ -140,6 +187,7 @@ async function checkLibraryV2(dataDirectory) {
   assert.equal(legacy.getProtocolEra(), 'legacy');
   assert.equal(legacy.getNegotiatedProtocolVersion(), '2025-11-25');
   await checkTools(legacy, 'v2 handshake');
+  await checkResources(legacy, 'v2 handshake');
   await legacy.ping();
   await legacy.close();
 }
@@ -169,7 +217,8 @@ try {
   await checkLibraryV2(library);
   await checkMissingLibrary(path.join(work, 'empty'));
   console.log('The MCP SDK clients, v1 with the handshake and v2 in both eras (2026-07-28 and ' +
-              'the handshake), listed the four tools and called each.');
+              'the handshake), listed the four tools and called each, listed, read and ' +
+              'completed the dictations as resources.');
 } catch (error) {
   console.error('FAILED:', error);
   process.exitCode = 1;

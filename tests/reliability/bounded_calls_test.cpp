@@ -63,6 +63,30 @@ TEST(BoundedCalls, StatementThatNeverEndsIsStoppedAndTheNextCallWorks) {
   EXPECT_EQ(server.wait().status, 0);
 }
 
+TEST(BoundedCalls, CompletionThatNeverEndsIsStoppedAndTheNextRequestWorks) {
+  TempDir dir;
+  // As above: reading the dictations newest first for an id never ends.
+  runSql(dir.file("library.sqlite"),
+         "CREATE TABLE dictionary_terms (term TEXT, replacement TEXT);"
+         "CREATE VIEW dictations AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+         "n) SELECT i AS seq, 'x' AS id, 0.0 AS created_at, 'x' AS final_text, 'x' AS raw_text, "
+         "NULL AS app_name, 0.0 AS duration, 'done' AS status FROM n WHERE i < 0;");
+  LiveServer server(LiveServer::on(dir.path()));
+  const auto answer =
+      server.ask(request(1, "completion/complete",
+                         {{"ref", {{"type", "ref/resource"}, {"uri", "parlino://dictation/{id}"}}},
+                          {"argument", {{"name", "id"}, {"value", "x"}}}}));
+  ASSERT_TRUE(answer) << "the statement was never stopped";
+  EXPECT_EQ(
+      (*answer)["error"],
+      json({{"code", -32603}, {"message", "The library took too long to answer; try again."}}));
+  const auto next = server.ask(request(2, "resources/templates/list"));
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->contains("result"));
+  server.closeInput();
+  EXPECT_EQ(server.wait().status, 0);
+}
+
 TEST(BoundedCalls, OverlongLineGetsTheParseErrorAndTheNextLineIsRead) {
   const std::string parseError =
       R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";

@@ -130,6 +130,26 @@ TEST(CurrentLibrary, IdleServerHoldsNoFileOfTheLibrary) {
   }
 }
 
+TEST(CurrentLibrary, ResourceRequestsLetTheLibraryGoAsToolCallsDo) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path());
+  LiveServer server(LiveServer::on(dir.path()));
+  const nlohmann::json completion = {
+      {"ref", {{"type", "ref/resource"}, {"uri", "parlino://dictation/{id}"}}},
+      {"argument", {{"name", "id"}, {"value", "8"}}}};
+  const std::string requests[] = {
+      request(1, "resources/list"),
+      request(2, "resources/read", {{"uri", "parlino://dictation/8C1F"}}),
+      request(3, "resources/read", {{"uri", "parlino://dictation/none"}}),
+      request(4, "completion/complete", completion)};
+  for (const auto& line : requests) {
+    ASSERT_TRUE(server.ask(line)) << line;
+    EXPECT_TRUE(waitUntilReleased(server.pid(), path)) << line;
+  }
+  server.closeInput();
+  EXPECT_EQ(server.wait().status, 0);
+}
+
 // The app's restore: it closes its library, renames a new one over it and
 // opens that. A reader holding the old file open kept the old -wal alive, and
 // the app's next open replayed it onto the new library.

@@ -24,7 +24,8 @@ std::string methodNotFound(const std::string& id, const std::string& method) {
 
 std::string handshakeAnswer(const std::string& id, const std::string& version) {
   return R"({"id":)" + id +
-         R"(,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},)"
+         R"(,"jsonrpc":"2.0","result":{"capabilities":{"completions":{},)"
+         R"("resources":{"listChanged":false},"tools":{"listChanged":false}},)"
          R"("instructions":"Read-only access to the user's Parlino dictations (what they said by )"
          R"(voice, cleaned up). Search before guessing.","protocolVersion":")" +
          version +
@@ -149,8 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"jsonrpc":"2.0","id":2,"method":"notifications/initialized"})",
             R"({"error":{"code":-32601,"message":"Method not found: notifications/initialized"},"id":2,"jsonrpc":"2.0"})"},
         UnknownMethod{
-            "OtherMcpMethod", R"({"id":"r","method":"resources/list","params":{}})",
-            R"({"error":{"code":-32601,"message":"Method not found: resources/list"},"id":"r","jsonrpc":"2.0"})"},
+            "OtherMcpMethod", R"({"id":"r","method":"prompts/list","params":{}})",
+            R"({"error":{"code":-32601,"message":"Method not found: prompts/list"},"id":"r","jsonrpc":"2.0"})"},
+        UnknownMethod{
+            "ResourceSubscription",
+            R"({"id":"s","method":"resources/subscribe","params":{"uri":"parlino://dictation/8C1F"}})",
+            R"({"error":{"code":-32601,"message":"Method not found: resources/subscribe"},"id":"s","jsonrpc":"2.0"})"},
         UnknownMethod{
             "EmptyMethod", R"({"id":1,"method":""})",
             R"({"error":{"code":-32601,"message":"Method not found: "},"id":1,"jsonrpc":"2.0"})"},

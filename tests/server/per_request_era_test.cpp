@@ -69,8 +69,9 @@ TEST_F(PerRequestEra, ExchangesByteForByte) {
   const std::string capabilitiesKey = "io.modelcontextprotocol/clientCapabilities";
   const std::vector<Exchange> exchanges = {
       {"discover", line("1", "server/discover", kMeta),
-       result("1", kServerMeta + R"(,"cacheScope":"public","capabilities":{"tools":)" +
-                       R"({"listChanged":false}},)" + kInstructions +
+       result("1", kServerMeta + R"(,"cacheScope":"public","capabilities":{"completions":{},)" +
+                       R"("resources":{"listChanged":false},"tools":{"listChanged":false}},)" +
+                       kInstructions +
                        R"(,"resultType":"complete","supportedVersions":["2026-07-28"],)" +
                        R"("ttlMs":3600000)")},
       {"tools/list", line(R"("l")", "tools/list", kMeta),
@@ -95,8 +96,8 @@ TEST_F(PerRequestEra, ExchangesByteForByte) {
       {"nor has initialize",
        line("7", "initialize", kMeta + R"(,"protocolVersion":"2025-11-25","capabilities":{})"),
        error("7", R"("code":-32601,"message":"Method not found: initialize")")},
-      {"a method no era has", line("8", "resources/list", kMeta),
-       error("8", R"("code":-32601,"message":"Method not found: resources/list")")},
+      {"a method no era has", line("8", "prompts/list", kMeta),
+       error("8", R"("code":-32601,"message":"Method not found: prompts/list")")},
       {"unsupported version",
        line("9", "tools/list",
             R"("_meta":{")" + versionKey + R"(":"1900-01-01",")" + capabilitiesKey + R"(":{}})"),
