@@ -66,6 +66,8 @@
 // shows them.
 #include "library/search/search.h"
 
+#include <algorithm>
+
 #include "library/mcp_error.h"
 #include "library/search/closest_matches.h"
 #include "library/search/fast_search.h"
@@ -116,7 +118,7 @@ IndexPages& Search::indexPages() {
 }
 
 SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
-                           const RowFilter& filter) {
+                           const RowFilter& filter, int64_t closestSkipped) {
   SearchOutcome result;
   const FtsTokenizer* tokenizer = this->tokenizer();
   if (tokenizer == nullptr) {
@@ -135,9 +137,12 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
   }
   if (!result.seqs.empty() || !closest) return result;
 
-  ClosestOutcome closestOutcome = closestMatches(
-      {connection_, *tokenizer, stemmer(), indexPages(), tuning_}, terms, filter, limit);
-  result.seqs = std::move(closestOutcome.seqs);
+  ClosestOutcome closestOutcome =
+      closestMatches({connection_, *tokenizer, stemmer(), indexPages(), tuning_}, terms, filter,
+                     limit + closestSkipped);
+  std::vector<int64_t>& seqs = closestOutcome.seqs;
+  seqs.erase(seqs.begin(), seqs.begin() + std::min<int64_t>(closestSkipped, std::ssize(seqs)));
+  result.seqs = std::move(seqs);
   result.closest = std::move(closestOutcome.words);
   return result;
 }

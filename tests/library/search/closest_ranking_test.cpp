@@ -1,7 +1,6 @@
 // The closest matches' own bm25 ranking where its budgets bind: a phrase in
-// too many rows is left out, and past the rows it may score the answer is
-// still filled, each row once. That its order is FTS5's own is the
-// equivalence test's affair.
+// too many rows is left out, and every other row is ranked, each once. That
+// its order is FTS5's own is the equivalence test's affair.
 
 #include "library/search/closest_ranking.h"
 
@@ -74,32 +73,23 @@ TEST(ClosestRanking, BudgetsBoundTheWork) {
     const char* what;
     const char* question;
     int commonRows;
-    int scoredRows;
     int64_t limit;
     std::vector<int64_t> seqs;  // in order
   };
   const Case cases[] = {
       // bm25 puts the rows of the rarer words first, the shorter before the
       // longer, then those of the commoner word; the unfinished row never.
-      {"every word ranked", "budget offsite review", 100, 100, 4, {1, 5, 2, 3}},
+      {"every word ranked", "budget offsite review", 100, 4, {1, 5, 2, 3}},
       // "budget" is in more rows than allowed: only the rarer words rank.
-      {"a common word left out", "budget offsite review", 5, 100, 10, {1, 5, 2}},
-      // One row scored, then the best bounds fill the answer, each row once
-      // and only finished ones.
-      {"past the scoring budget", "budget offsite review", 100, 1, 8, {}},
+      {"a common word left out", "budget offsite review", 5, 10, {1, 5, 2}},
+      // Every finished row, each once, in bm25's order: no count of rows
+      // scored cuts the ranking short.
+      {"every row ranked", "budget offsite review", 100, 8, {1, 5, 2, 3, 7, 4}},
   };
   for (const Case& c : cases) {
     SearchTuning tuning;
     tuning.closestCommonRows = c.commonRows;
-    tuning.closestScoredRows = c.scoredRows;
-    const std::vector<int64_t> seqs = closest(c.question, tuning, c.limit);
-    if (!c.seqs.empty()) {
-      EXPECT_EQ(seqs, c.seqs) << c.what;
-      continue;
-    }
-    std::vector<int64_t> sorted = seqs;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, (std::vector<int64_t>{1, 2, 3, 4, 5, 7})) << c.what;
+    EXPECT_EQ(closest(c.question, tuning, c.limit), c.seqs) << c.what;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -285,7 +286,6 @@ SearchTuning rankingEveryWord(SearchTuning tuning) {
   tuning.closestUnreadPages = 1e9;
   tuning.closestCommonRows = std::numeric_limits<int>::max();
   tuning.closestReadRows = std::numeric_limits<int>::max();
-  tuning.closestScoredRows = std::numeric_limits<int>::max();
   return tuning;
 }
 
@@ -306,54 +306,112 @@ TEST(SearchEquivalenceWithoutRowSizes, ClosestMatchesAreTheRowsBm25RanksFirst) {
                     rankingEveryWord({}), 500 / kQueryShare);
 }
 
-// Where every word is too common to rank by, the closest matches are among
-// the newest rows, finished, each holding some word named, no row twice, in
-// no more than the limit.
-TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheirWords) {
+// The finished rows of `path` that each expression matches, by seq.
+std::vector<std::vector<int64_t>> rowsOfEach(sqlite3* db, const std::vector<std::string>& each) {
+  std::vector<std::vector<int64_t>> rows;
+  for (const std::string& expression : each) {
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT f.rowid FROM dictations_fts f JOIN dictations d ON d.seq "
+                                 "= f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
+                                 "ORDER BY f.rowid",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+    rows.emplace_back();
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      rows.back().push_back(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  return rows;
+}
+
+// Where every word is too common to rank by, the closest matches are the
+// rows holding the most of the words, newest first among as many: over the
+// whole library when the answer says nothing more; otherwise those holding
+// all from the whole library (or not), and the others from the newest rows
+// it names. Row i has seq i + 1.
+TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheMostOfThem) {
   const Case& c = GetParam();
   TempDir dir;
   const std::string path = generatedLibrary(dir, c.rows, 7);
-  SearchTuning tuning = c.tuning;
-  tuning.closestCommonPages = -1;
-  tuning.closestUnreadPages = -1;
-  tuning.closestScanRows = 200;
-  Library library(path, tuning);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-
-  std::mt19937 random(19);
-  int closest = 0;
-  const int queries = c.queries / kQueryShare / 4;
-  for (int i = 0; i < queries; ++i) {
-    const std::string query = generatedQuery(random);
-    const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
-    const SearchResult result = library.searchOrClosest(query, limit);
-    if (!result.closest || result.dictations.empty()) continue;
-    ++closest;
-    ASSERT_LE(static_cast<int64_t>(result.dictations.size()), limit);
-    const std::string expression = closestExpression(library, result.closest->used);
-    std::vector<std::string> ids;
-    for (const Dictation& dictation : result.dictations) {
-      const int row = std::stoi(dictation.id.substr(2));
-      ASSERT_GE(row, c.rows - 200) << query;
-      sqlite3_stmt* statement = nullptr;
-      ASSERT_EQ(sqlite3_prepare_v2(db,
-                                   "SELECT 1 FROM dictations_fts f JOIN dictations d ON d.seq = "
-                                   "f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
-                                   "AND d.id = ?",
-                                   -1, &statement, nullptr),
-                SQLITE_OK);
-      sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(statement, 2, dictation.id.c_str(), -1, SQLITE_TRANSIENT);
-      EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW) << query << " " << dictation.id;
-      sqlite3_finalize(statement);
-      ids.push_back(dictation.id);
+  // The rows holding every word found through FTS5, or left to the newest.
+  for (const double holdingPages : {8192.0, -1.0}) {
+    SearchTuning tuning = c.tuning;
+    tuning.closestCommonPages = -1;
+    tuning.closestUnreadPages = -1;
+    tuning.closestScanRows = 200;
+    tuning.closestHoldingPages = holdingPages;
+    Library library(path, tuning);
+    std::mt19937 random(19);
+    int closest = 0;
+    int partial = 0;
+    const int queries = c.queries / kQueryShare / 4;
+    for (int i = 0; i < queries; ++i) {
+      const std::string query = generatedQuery(random);
+      const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+      const SearchResult result = library.searchOrClosest(query, limit);
+      if (!result.closest || result.closest->used.empty()) continue;
+      ++closest;
+      ASSERT_TRUE(result.closest->byWordsHeld) << query;
+      const ByWordsHeld& how = *result.closest->byWordsHeld;
+      std::vector<std::string> each;
+      for (const std::string& word : result.closest->used) {
+        each.push_back(closestExpression(library, {word}));
+      }
+      const std::vector<std::vector<int64_t>> rows = rowsOfEach(db, each);
+      // Words held by each finished row that holds any.
+      std::map<int64_t, int> held;
+      for (const auto& list : rows) {
+        for (const int64_t seq : list) ++held[seq];
+      }
+      const int all = static_cast<int>(rows.size());
+      const auto byHeld = [&](std::vector<std::pair<int, int64_t>> scored) {
+        std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+          return a.first != b.first ? a.first > b.first : a.second > b.second;
+        });
+        std::vector<int64_t> seqs;
+        for (const auto& [count, seq] : scored) seqs.push_back(seq);
+        return seqs;
+      };
+      std::vector<std::pair<int, int64_t>> whole;
+      std::vector<std::pair<int, int64_t>> newest;
+      for (const auto& [seq, count] : held) {
+        whole.emplace_back(count, seq);
+        const bool inWindow = seq > c.rows - 200;
+        if (inWindow && (!how.wholeLibrary || count < all)) newest.emplace_back(count, seq);
+      }
+      std::vector<int64_t> expected;
+      if (!how.newestRead) {
+        expected = byHeld(whole);
+      } else {
+        ++partial;
+        if (how.wholeLibrary) {
+          std::vector<std::pair<int, int64_t>> holdingAll;
+          for (const auto& [count, seq] : whole) {
+            if (count == all) holdingAll.emplace_back(count, seq);
+          }
+          expected = byHeld(holdingAll);
+        }
+        for (const int64_t seq : byHeld(newest)) expected.push_back(seq);
+        EXPECT_EQ(*how.newestRead, 200) << query;
+      }
+      if (static_cast<int64_t>(expected.size()) > limit) expected.resize(limit);
+      std::vector<int64_t> seqs;
+      for (const Dictation& dictation : result.dictations) seqs.push_back(dictation.seq);
+      ASSERT_EQ(seqs, expected) << "query [" << query << "] limit " << limit << " pages "
+                                << holdingPages;
     }
-    std::sort(ids.begin(), ids.end());
-    ASSERT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << query;
+    EXPECT_GT(closest, queries / 20);
+    // Answers from part of the library are told apart from the rest.
+    if (holdingPages < 0) {
+      EXPECT_GT(partial, 0);
+    }
   }
   sqlite3_close(db);
-  EXPECT_GT(closest, queries / 20);
 }
 
 // A filter narrows every path alike: the fast search under any budget, the
