@@ -306,6 +306,98 @@ TEST(SearchEquivalenceWithoutRowSizes, ClosestMatchesAreTheRowsBm25RanksFirst) {
                     rankingEveryWord({}), 500 / kQueryShare);
 }
 
+// The ids FTS5's own ranking puts first: bm25 over `expression`, newest
+// first among equals, finished rows only.
+std::vector<std::string> bm25Ids(sqlite3* db, const std::string& expression, int64_t limit) {
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT d.id FROM dictations_fts f JOIN dictations d ON d.seq = "
+                               "f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
+                               "ORDER BY rank, f.rowid DESC LIMIT ?",
+                               -1, &statement, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(statement, 2, limit);
+  std::vector<std::string> ids;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  }
+  sqlite3_finalize(statement);
+  return ids;
+}
+
+// Closest matches against FTS5's bm25 with as many candidate rows as either
+// side of each budget: "budget" in `budgetRows` rows and one more, the oldest
+// twenty short and the rest long (bm25 ranks the short ones first, and the
+// newest rows promise as much as they), "review" in three. A word in too
+// many rows is left out of the score, and one past the rows read (which
+// word's rows are read first is the index's affair); the ranking is then
+// bm25's over the other alone. Otherwise it is bm25's over both, however
+// many rows there are to score.
+TEST(SearchEquivalenceAtTheBudgets, ClosestMatchesAreBm25sOnBothSidesOfEach) {
+  enum Ranked { kBoth, kReview, kEither };
+  struct Budget {
+    const char* what;
+    int budgetRows;
+    int commonRows;
+    int readRows;
+    Ranked ranked;
+  };
+  const SearchTuning defaults;
+  const Budget cases[] = {
+      {"fewer than 2,000 rows to score", 1990, defaults.closestCommonRows, defaults.closestReadRows,
+       kBoth},
+      {"more than 2,000 rows to score", 2010, defaults.closestCommonRows, defaults.closestReadRows,
+       kBoth},
+      {"a word in as many rows as may rank", 49, 50, defaults.closestReadRows, kBoth},
+      {"a word in one row too many to rank", 50, 50, defaults.closestReadRows, kReview},
+      {"rows read up to the last", 49, 1000, 53, kBoth},
+      {"one row read too many", 50, 1000, 53, kEither},
+  };
+  for (const Budget& c : cases) {
+    TempDir dir;
+    std::string sql = "BEGIN;";
+    for (int i = 0; i < c.budgetRows; ++i) {
+      const std::string text =
+          i < 20 ? "budget" : "budget notes for the year, with the numbers and the plan for them";
+      sql += "INSERT INTO dictations (id, created_at, final_text, status) VALUES ('b" +
+             std::to_string(i) + "', " + std::to_string(1700000000 + i) + ", '" + text +
+             "', 'done');";
+    }
+    for (const char* text : {"review of the week", "budget review", "review"}) {
+      sql += "INSERT INTO dictations (id, created_at, final_text, status) VALUES ('" +
+             std::string(text) + "', 1800000000, '" + text + "', 'done');";
+    }
+    sql += "COMMIT;";
+    const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+    runSql(path, sql);
+    SearchTuning tuning;
+    tuning.closestCommonRows = c.commonRows;
+    tuning.closestReadRows = c.readRows;
+    Library library(path, tuning);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const int64_t limit : {1, 10, 30}) {
+      const SearchResult result = library.searchOrClosest("budget review zqxj", limit);
+      ASSERT_TRUE(result.closest) << c.what;
+      std::vector<std::string> ids;
+      for (const Dictation& dictation : result.dictations) ids.push_back(dictation.id);
+      const auto bm25 = [&](const std::vector<std::string>& words) {
+        return bm25Ids(db, closestExpression(library, words), limit);
+      };
+      const std::string what = std::string(c.what) + ", limit " + std::to_string(limit);
+      if (c.ranked == kBoth) {
+        EXPECT_EQ(ids, bm25({"budget", "review"})) << what;
+      } else if (c.ranked == kReview) {
+        EXPECT_EQ(ids, bm25({"review"})) << what;
+      } else {
+        EXPECT_TRUE(ids == bm25({"review"}) || ids == bm25({"budget"})) << what;
+      }
+    }
+    sqlite3_close(db);
+  }
+}
+
 // The finished rows of `path` that each expression matches, by seq.
 std::vector<std::vector<int64_t>> rowsOfEach(sqlite3* db, const std::vector<std::string>& each) {
   std::vector<std::vector<int64_t>> rows;
