@@ -49,10 +49,13 @@
 //      among equals, the filter applied to each row (closest_ranking): each
 //      form's rows are read once, rarest first, every row's score is bounded
 //      from above without its size, and exact scores are computed only while
-//      a bound can still beat the answer's last row; a word in many rows
-//      weighs little and costs most, so it is left to the others, and when
-//      every word is that common, the newest rows holding the most of them
-//      come first. An index without row sizes is ranked by FTS5 itself.
+//      a bound can still beat the answer's last row, however many rows that
+//      takes; a word in many rows weighs little and costs most, so it is left
+//      to the others, and when every word is that common, the rows holding
+//      all of them come first, from the whole library where their pages
+//      allow, then the newest holding the most of them, and the heading says
+//      how much was looked at. An index without row sizes is ranked by FTS5
+//      itself. A page after the first passes over the best `offset` rows.
 // The answer's heading names the words used, those read as another, and
 // those left out as found nowhere.
 //
