@@ -330,8 +330,8 @@ std::vector<Dictation> Library::search(std::string_view text, int64_t limit,
 }
 
 SearchResult Library::searchOrClosest(std::string_view text, int64_t limit, const RowFilter& filter,
-                                      int64_t textBytes) {
-  return find(text, limit, true, filter, textBytes);
+                                      int64_t textBytes, int64_t closestSkipped) {
+  return find(text, limit, true, filter, textBytes, closestSkipped);
 }
 
 RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most) {
@@ -360,12 +360,12 @@ RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most) {
 }
 
 SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
-                           const RowFilter& filter, int64_t textBytes) {
+                           const RowFilter& filter, int64_t textBytes, int64_t closestSkipped) {
   connection_.startOperation(kSearchTooLong, kTimeLimit);
   const sqlite::ReadTransaction transaction(connection_);
   const RowFilter bounded =
       withWindowBounds(filter, filter.until ? kClosedWindow : kOpenWindowSearch);
-  SearchOutcome outcome = search_.find(text, limit, closest, bounded);
+  SearchOutcome outcome = search_.find(text, limit, closest, bounded, closestSkipped);
   SearchResult result;
   if (outcome.plainExpression && bounded.empty()) {
     const sqlite::Named values[] = {{":expression", std::string_view(*outcome.plainExpression)},

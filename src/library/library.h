@@ -78,9 +78,10 @@ class Library {
 
   // As search; when that finds nothing, the closest matches best first
   // (closest_matches), with the words they were ranked by; these too pass
-  // `filter`.
+  // `filter`. The first `closestSkipped` of the closest matches are passed
+  // over, so that pages of them follow one ranking; an exact answer ignores it.
   SearchResult searchOrClosest(std::string_view text, int64_t limit, const RowFilter& filter = {},
-                               int64_t textBytes = kWholeText);
+                               int64_t textBytes = kWholeText, int64_t closestSkipped = 0);
 
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
@@ -142,7 +143,7 @@ class Library {
   int64_t recentOfApp(int64_t limit, const RowFilter& filter, int64_t textBytes,
                       const std::function<bool(const Dictation&)>& take);
   SearchResult find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter,
-                    int64_t textBytes);
+                    int64_t textBytes, int64_t closestSkipped = 0);
   // The filter with the seqs where its time window begins and ends, when
   // the created_at index tells them from at most `most` of its entries.
   RowFilter withWindowBounds(const RowFilter& filter, int64_t most);

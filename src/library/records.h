@@ -25,13 +25,25 @@ struct WordRepair {
   std::string read;
 };
 
+// How closest matches were found when every word was in too many dictations
+// to rank by: by how many of the words each holds, newest first among as
+// many. `wholeLibrary`: those holding all the words were looked for in the
+// whole library; `newestRead`, when set: those holding fewer only among that
+// many of the newest dictations, where more of them may lie further back.
+struct ByWordsHeld {
+  bool wholeLibrary = false;
+  std::optional<int64_t> newestRead;
+};
+
 // The words closest matches were ranked by, for the line that says so: the
 // content words as read (a repaired word by the term read in its place),
-// the words repaired, and the words found nowhere with no term near them.
+// the words repaired, the words found nowhere with no term near them, and,
+// when not by bm25, how the rows were chosen.
 struct ClosestWords {
   std::vector<std::string> used;
   std::vector<WordRepair> repaired;
   std::vector<std::string> unknown;
+  std::optional<ByWordsHeld> byWordsHeld;
 };
 
 // What a search found. When the words together match nothing, `dictations`

@@ -20,14 +20,15 @@ constexpr size_t kLongestNamedId = 200;
 }  // namespace
 
 BoundedAnswer::BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading,
-                             std::string readOnWith)
+                             std::string readOnWith, std::optional<int64_t> offset)
     : separator_(separator),
       note_(note),
       readOnWith_(std::move(readOnWith)),
+      offset_(offset),
       // A heading never takes more than half the room: it names a few words.
       limit_(kAnswerBytes - std::min(heading, kAnswerBytes / 2)) {}
 
-std::string BoundedAnswer::leftOutLine(int64_t count, std::string_view last) const {
+std::string BoundedAnswer::leftOutLine(int64_t count, std::string_view last, int64_t shown) const {
   std::string line = "[";
   line += std::to_string(count);
   line += " more ";
@@ -35,7 +36,18 @@ std::string BoundedAnswer::leftOutLine(int64_t count, std::string_view last) con
   line += " not shown: an answer holds at most ";
   line += std::to_string(kAnswerBytes);
   line += " bytes. ";
-  if (note_.readsOn && !last.empty() && last.size() <= kLongestNamedId) {
+  if (note_.readsOn && offset_) {
+    line += "To read on, ask again with the same words and `offset` set to ";
+    // The largest count stands in for any, when the room for the line is
+    // measured.
+    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+    line += std::to_string(shown > kLargest - *offset_ ? kLargest : *offset_ + shown);
+    if (!readOnWith_.empty()) {
+      line += " and ";
+      line += readOnWith_;
+    }
+    line += ". ";
+  } else if (note_.readsOn && !last.empty() && last.size() <= kLongestNamedId) {
     line += "To read on, ask again with `before` set to ";
     line += last;
     if (!readOnWith_.empty()) {
@@ -50,7 +62,8 @@ std::string BoundedAnswer::leftOutLine(int64_t count, std::string_view last) con
 }
 
 size_t BoundedAnswer::noteRoom(std::string_view last) const {
-  return kNoteSeparator.size() + leftOutLine(std::numeric_limits<int64_t>::max(), last).size();
+  constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+  return kNoteSeparator.size() + leftOutLine(kLargest, last, kLargest).size();
 }
 
 std::string BoundedAnswer::cutLine() const {
@@ -118,7 +131,7 @@ std::string BoundedAnswer::finish(int64_t notOffered) && {
   const int64_t shown = fittingCount_ > 0 ? fittingCount_ : 1;
   if (const int64_t leftOut = offered_ - shown + notOffered; leftOut > 0) {
     answer += kNoteSeparator;
-    answer += leftOutLine(leftOut, fittingCount_ > 0 ? fittingId_ : firstId_.value_or(""));
+    answer += leftOutLine(leftOut, fittingCount_ > 0 ? fittingId_ : firstId_.value_or(""), shown);
   }
   return answer;
 }

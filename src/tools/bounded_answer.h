@@ -58,8 +58,12 @@ class BoundedAnswer {
   // leave that much less room for it.
   // `readOnWith` names what a next page must be asked with beside `before`
   // ("the same `since`"), when anything.
+  // `offset`, when set, is the place in a ranking of the first record (the
+  // records passed over before it): the note then names where the next page
+  // starts as the `offset` to ask again with, not the last id, since
+  // `before` reads on by age.
   BoundedAnswer(std::string_view separator, const LeftOutNote& note, size_t heading = 0,
-                std::string readOnWith = {});
+                std::string readOnWith = {}, std::optional<int64_t> offset = std::nullopt);
 
   // Offers the next record with its id (empty: it has none); false once the
   // answer is full, and then no further record need be offered: finish
@@ -71,8 +75,9 @@ class BoundedAnswer {
   std::string finish(int64_t notOffered) &&;
 
  private:
-  // `last` is the id of the last record shown (empty: none to name).
-  std::string leftOutLine(int64_t count, std::string_view last) const;
+  // `last` is the id of the last record shown (empty: none to name), and
+  // `shown` how many records the answer shows.
+  std::string leftOutLine(int64_t count, std::string_view last, int64_t shown) const;
   std::string cutLine() const;
   // Room for the last line with the largest count it could ever show.
   size_t noteRoom(std::string_view last) const;
@@ -80,6 +85,7 @@ class BoundedAnswer {
   std::string_view separator_;
   const LeftOutNote& note_;
   std::string readOnWith_;
+  std::optional<int64_t> offset_;
   // The room for the answer: kAnswerBytes less the heading.
   size_t limit_;
   std::string text_;

@@ -40,10 +40,12 @@ struct Narrowing {
 
 // The records as format renders them, within the answer bound less the
 // `heading` bytes that stand before them.
+// `offset`: the closest matches passed over before these, for a note that
+// reads on by their ranking.
 std::string bounded(const std::vector<Dictation>& dictations, const LeftOutNote& note,
-                    size_t heading, const std::string& readOnWith) {
+                    size_t heading, const std::string& readOnWith, std::optional<int64_t> offset) {
   if (dictations.empty()) return format(dictations);
-  BoundedAnswer answer(kRecordSeparator, note, heading, readOnWith);
+  BoundedAnswer answer(kRecordSeparator, note, heading, readOnWith, offset);
   size_t offered = 0;
   for (const auto& dictation : dictations) {
     ++offered;
@@ -104,10 +106,17 @@ std::string searchDictations(const json& arguments, const ToolContext& context) 
   if (query.empty()) throw MCPError::invalidParams("`query` is required.");
   const int64_t limit = intArgument(arguments, "limit", kDefaultLimit, kMaxLimit);
   const Narrowing narrowing = narrowingArguments(arguments, context);
+  // Not a number, a fraction or below 0: from the best match on.
+  const int64_t offset =
+      std::clamp<int64_t>(wholeNumberArgument(arguments, "offset").value_or(0), 0, kMaxOffset);
   const SearchResult result =
-      context.library.searchOrClosest(query, limit, narrowing.filter, kCutTextBytes);
-  const std::string heading = narrowing.windowLine + searchHeading(result);
-  return heading + bounded(result.dictations, kSearchLeftOut, heading.size(), narrowing.readOnWith);
+      context.library.searchOrClosest(query, limit, narrowing.filter, kCutTextBytes, offset);
+  // Closest matches are in the order of their ranking, where `before`, which
+  // reads on by age, would show some twice and skip others.
+  const bool closest = result.closest.has_value() && !result.dictations.empty();
+  const std::string heading = narrowing.windowLine + searchHeading(result, offset);
+  return heading + bounded(result.dictations, kSearchLeftOut, heading.size(), narrowing.readOnWith,
+                           closest ? std::optional<int64_t>(offset) : std::nullopt);
 }
 
 std::string recentDictations(const json& arguments, const ToolContext& context) {

@@ -16,13 +16,43 @@ std::string quotedList(const std::vector<std::string>& words) {
   return list;
 }
 
+// 12345 as "12,345", as the heading reads to a person.
+std::string grouped(int64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+// "the 11th", for the first match an answer shows after those passed over.
+std::string ordinal(int64_t place) {
+  const int64_t tens = place % 100;
+  const int64_t ones = place % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : ones == 1              ? "st"
+                       : ones == 2              ? "nd"
+                       : ones == 3              ? "rd"
+                                                : "th";
+  std::string text = grouped(place);
+  text += suffix;
+  return text;
+}
+
 }  // namespace
 
-std::string searchHeading(const SearchResult& result) {
+std::string searchHeading(const SearchResult& result, int64_t skipped) {
   if (!result.closest || result.dictations.empty()) return {};
   const ClosestWords& words = *result.closest;
   std::string heading =
       "No dictations found.\nClosest matches for " + quotedList(words.used) + ", best first";
+  if (skipped > 0) {
+    heading += ", from the ";
+    heading += ordinal(skipped + 1);
+    heading += " on";
+  }
   if (!words.repaired.empty()) {
     heading += "; read ";
     for (size_t i = 0; i < words.repaired.size(); ++i) {
@@ -33,6 +63,20 @@ std::string searchHeading(const SearchResult& result) {
   }
   if (!words.unknown.empty()) {
     heading += "; left out " + quotedList(words.unknown) + ", found nowhere";
+  }
+  if (const auto& held = words.byWordsHeld) {
+    heading +=
+        "; every word is in too many dictations to weigh, so those holding the most of "
+        "them come first, newest first among as many";
+    if (held->newestRead && !held->wholeLibrary) {
+      heading += ", looked for only among the newest ";
+      heading += grouped(*held->newestRead);
+    } else if (held->newestRead) {
+      heading +=
+          ": those holding all of them from the whole library, those holding fewer only from "
+          "the newest ";
+      heading += grouped(*held->newestRead);
+    }
   }
   return heading + ":\n\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "library/records.h"
@@ -12,6 +13,10 @@ namespace parlino {
 // and the words left out as found nowhere, and an empty line:
 //   Closest matches for "budget", "meeting", best first; read "meetting" as
 //   "meeting"; left out "qqq", found nowhere:
-std::string searchHeading(const SearchResult& result);
+// `skipped` counts the best matches passed over to give these (the `offset`
+// of a page after the first), which the line names as where they start; and
+// when every word was too common to rank by, it says how the rows were
+// chosen instead, and from how much of the library.
+std::string searchHeading(const SearchResult& result, int64_t skipped = 0);
 
 }  // namespace parlino

@@ -39,6 +39,17 @@ json beforeSchema() {
            "it."}};
 }
 
+json offsetSchema() {
+  return {{"type", "integer"},
+          {"description",
+           "For the next page of closest matches (an answer that began \"No dictations "
+           "found.\"): how many of them were shown so far. They are in order of relevance, not "
+           "of time, so `before` does not page them."},
+          {"minimum", 0},
+          {"maximum", kMaxOffset},
+          {"default", 0}};
+}
+
 json sinceSchema(const UserZone& zone) {
   return {{"type", "string"},
           {"description",
@@ -69,7 +80,8 @@ json searchSchema(const UserZone& zone) {
         {"since", sinceSchema(zone)},
         {"until", untilSchema(zone)},
         {"app", appSchema()},
-        {"before", beforeSchema()}}},
+        {"before", beforeSchema()},
+        {"offset", offsetSchema()}}},
       {"required", {"query"}}};
 }
 

@@ -51,6 +51,13 @@ const std::string kExpected = R"([
         "before": {
           "type": "string",
           "description": "For the next page, the id of the last dictation shown: the answer goes on after it."
+        },
+        "offset": {
+          "type": "integer",
+          "description": "For the next page of closest matches (an answer that began \"No dictations found.\"): how many of them were shown so far. They are in order of relevance, not of time, so `before` does not page them.",
+          "minimum": 0,
+          "maximum": 1000,
+          "default": 0
         }
       },
       "required": ["query"]

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/fixture.h"
 #include "support/process.h"
@@ -187,6 +190,56 @@ TEST_F(ClosestRepairs, WordsAreRepairedFromFinishedDictationsOnceEach) {
     EXPECT_FALSE(result.isError) << result.text;
     EXPECT_EQ(result.text, c.answer) << c.query;
   }
+}
+
+// Closest matches read page by page, each page cut by the answer's bound:
+// every page says where the next starts in the same ranking, and the walk
+// shows each row once. Sixty rows hold "budget" once in texts of different
+// lengths, so bm25's order is not their age.
+TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
+  TempDir dir;
+  std::string sql = "BEGIN;";
+  for (int i = 0; i < 60; ++i) {
+    std::string text = "budget";
+    for (int w = 0; w < 480 + (i * 37) % 40; ++w) text += " word";
+    sql += "INSERT INTO dictations (id, created_at, final_text, status) VALUES ('r" +
+           std::to_string(i) + "', " + std::to_string(1700000000 + i) + ", '" + text +
+           "', 'done');";
+  }
+  sql += "COMMIT;";
+  runSql(buildLibrary(dir.path(), {"schema.sql"}), sql);
+
+  std::vector<std::string> shown;
+  nlohmann::json arguments = {{"query", "budget zqxj"}, {"limit", 50}};
+  int pages = 0;
+  for (; pages < 10; ++pages) {
+    const ToolText answer = callOn(dir.path(), "search_dictations", arguments);
+    ASSERT_FALSE(answer.isError) << answer.text;
+    ASSERT_TRUE(answer.text.starts_with("No dictations found.\nClosest matches for \"budget\""))
+        << answer.text.substr(0, 300);
+    for (size_t at = answer.text.find("\u00B7 id "); at != std::string::npos;
+         at = answer.text.find("\u00B7 id ", at + 1)) {
+      const size_t start = at + std::string("\u00B7 id ").size();
+      shown.push_back(answer.text.substr(start, answer.text.find(']', start) - start));
+    }
+    // The last line says how to read on, when anything is left.
+    const size_t offset = answer.text.find("`offset` set to ");
+    const size_t before = answer.text.find("`before` set to ");
+    if (offset != std::string::npos) {
+      arguments["offset"] = std::stoi(answer.text.substr(offset + 16));
+    } else if (before != std::string::npos) {
+      const size_t start = before + 16;
+      arguments["before"] = answer.text.substr(start, answer.text.find('.', start) - start);
+    } else {
+      ++pages;
+      break;
+    }
+  }
+  EXPECT_EQ(pages, 4);
+  std::vector<std::string> sorted = shown;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a row shown twice";
+  EXPECT_EQ(shown.size(), 60u);
 }
 
 }  // namespace

@@ -126,10 +126,52 @@ std::vector<int64_t> ranked(const ClosestSources& sources, const std::vector<Wor
   }
 }
 
-// When every word is too common to rank by: the newest rows, those holding
-// the most of the words first.
-std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vector<Word>& words,
-                                   const RowFilter& filter, int64_t limit) {
+// The rows holding every word, newest first, from the whole library: FTS5
+// serves them in rowid order from the words' entries, which must fit the
+// tuning's pages. Sets `whole` when these are all there are, or the newest
+// `limit` of them.
+std::vector<int64_t> holdingAll(const ClosestSources& sources, const std::vector<Word>& words,
+                                const RowFilter& filter, int64_t limit, bool& whole) {
+  whole = false;
+  double pages = 0;
+  for (const Word& word : words) pages += word.pages;
+  std::vector<int64_t> found;
+  if (pages > sources.tuning.closestHoldingPages) return found;
+  std::string expression;
+  for (const Word& word : words) {
+    if (!expression.empty()) expression += " AND ";
+    expression += '(';
+    expression += expressionOf({word});
+    expression += ')';
+  }
+  const sqlite::Named values[] = {{":expression", std::string_view(expression)},
+                                  {":at_most", filter.atMost()}};
+  sqlite::Statement row = sources.connection.prepare(statements::closestHolding, values);
+  ShownRows check(sources.connection, filter);
+  int64_t read = 0;
+  while (static_cast<int64_t>(found.size()) < limit) {
+    if (!row.step()) {
+      whole = true;
+      return found;
+    }
+    if (++read > sources.tuning.closestHoldingRows) return found;
+    if (check.shown(row.integer(0))) found.push_back(row.integer(0));
+  }
+  whole = true;
+  return found;
+}
+
+// The newest rows scored by how many of the words they hold, those holding
+// the most first; `complete` is set when the reading reached the end of the
+// filter's range.
+struct Scan {
+  std::vector<std::pair<int, int64_t>> scored;  // words held, seq
+  int64_t read = 0;
+  bool complete = false;
+};
+
+Scan newestHolding(const ClosestSources& sources, const std::vector<Word>& words,
+                   const RowFilter& filter) {
   using namespace statements::newestRow;
   std::vector<SearchTerm> forms;
   std::vector<uint32_t> wordForms;
@@ -148,9 +190,11 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
       statements::filtered(statements::closestNewest),
       filter.bindings({{":limit", int64_t{sources.tuning.closestScanRows}}}));
   RowCheck check(filter);
-  std::vector<std::pair<int, int64_t>> scored;  // words held, seq
-  int64_t bytes = 0;                            // of the texts of the rows read
+  Scan scan;
+  int64_t bytes = 0;  // of the texts of the rows read
+  bool cut = false;
   while (row.step()) {
+    ++scan.read;
     const int64_t seq = row.integer(kSeq);
     if (row.integer(kShown) == 0 || !check.admitsApp(row.bytes(kAppName))) continue;
     const std::string_view finalType = row.bytes(kFinalType);
@@ -158,18 +202,48 @@ std::vector<int64_t> newestHolding(const ClosestSources& sources, const std::vec
     const RowWords::Held held = rowWords.match(seq, finalType, rawType, all);
     int count = 0;
     for (const uint32_t mask : wordForms) count += (held.found & mask) != 0 ? 1 : 0;
-    if (count > 0) scored.emplace_back(count, seq);
+    if (count > 0) scan.scored.emplace_back(count, seq);
     bytes += held.bytes;
-    if (bytes > sources.tuning.closestScanBytes) break;
+    if (bytes > sources.tuning.closestScanBytes) {
+      cut = true;
+      break;
+    }
   }
+  scan.complete = !cut && scan.read < sources.tuning.closestScanRows;
   // Stable: among rows holding as many words, the newest stays first.
-  std::stable_sort(scored.begin(), scored.end(),
+  std::stable_sort(scan.scored.begin(), scan.scored.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<int64_t> found;
-  for (const auto& [count, seq] : scored) {
-    if (static_cast<int64_t>(found.size()) == limit) break;
-    found.push_back(seq);
+  return scan;
+}
+
+// When every word is too common to rank by: the rows holding all of them,
+// newest first, from the whole library where their pages allow; then the
+// newest rows holding the most of them.
+std::vector<int64_t> byWordsHeld(const ClosestSources& sources, const std::vector<Word>& words,
+                                 const RowFilter& filter, int64_t limit, ByWordsHeld& how) {
+  std::vector<int64_t> found = holdingAll(sources, words, filter, limit, how.wholeLibrary);
+  // With one word, a row holds all the words or none.
+  if (static_cast<int64_t>(found.size()) == limit || (how.wholeLibrary && words.size() == 1)) {
+    return found;
   }
+  const Scan scan = newestHolding(sources, words, filter);
+  const auto all = static_cast<int>(words.size());
+  bool fewer = false;  // whether the answer shows rows holding fewer than all
+  for (const auto& [count, seq] : scan.scored) {
+    if (static_cast<int64_t>(found.size()) == limit) break;
+    // Rows holding every word are all found already when the whole library
+    // was looked at, and the filter turned the others away.
+    if (count == all && how.wholeLibrary) continue;
+    if (std::find(found.begin(), found.end(), seq) != found.end()) continue;
+    found.push_back(seq);
+    fewer = fewer || count < all;
+  }
+  // The newest rows holding some of the words stand for all such rows only
+  // when the reading reached the end, or when they need no ordering among
+  // themselves (two words: each holds one) and filled the answer.
+  const bool filled = static_cast<int64_t>(found.size()) == limit;
+  const bool stands = scan.complete || (fewer && all <= 2 && filled && how.wholeLibrary);
+  if (!stands) how.newestRead = scan.read;
   return found;
 }
 
@@ -225,9 +299,17 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
           {matchExpression(std::span<const SearchTerm>(&form, 1)), pagesOf({form}, sources.pages)});
     }
   }
+  const auto byWords = [&] {
+    ByWordsHeld how;
+    outcome.seqs = byWordsHeld(sources, words, filter, limit, how);
+    outcome.words.byWordsHeld = how;
+  };
   if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning)) {
-    outcome.seqs =
-        ranking->ranked ? std::move(ranking->seqs) : newestHolding(sources, words, filter, limit);
+    if (ranking->ranked) {
+      outcome.seqs = std::move(ranking->seqs);
+    } else {
+      byWords();
+    }
     return outcome;
   }
 
@@ -247,8 +329,11 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     cost += word->pages;
     rare.push_back(*word);
   }
-  outcome.seqs = rare.empty() ? newestHolding(sources, words, filter, limit)
-                              : ranked(sources, rare, filter, limit);
+  if (rare.empty()) {
+    byWords();
+  } else {
+    outcome.seqs = ranked(sources, rare, filter, limit);
+  }
   return outcome;
 }
 

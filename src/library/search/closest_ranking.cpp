@@ -15,8 +15,10 @@
 //
 // A phrase in more rows than closestCommonRows weighs little and costs most;
 // it is left out, as are phrases past closestReadRows rows read in all, or
-// filling more than closestUnreadPages pages. Past closestScoredRows exact
-// scores, the best bounds left fill what the answer still lacks.
+// filling more than closestUnreadPages pages. Every other row is ranked
+// exactly: no count of rows scored cuts the reading short, since a cut would
+// fill the answer by bounds, not by bm25. The rows read (closestReadRows)
+// are what bound the work.
 #include "library/search/closest_ranking.h"
 
 #include <algorithm>
@@ -163,7 +165,7 @@ bool Ranking::readTotals() {
 }
 
 // Reads the phrases rarest first, while they stay within the bounds; true
-// when any was read.
+// when any read holds a row.
 bool Ranking::readPhrases(sqlite::Statement& instances) {
   std::vector<size_t> order(phrases_.size());
   std::iota(order.begin(), order.end(), size_t{0});
@@ -193,8 +195,10 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     double idf =
         std::log((static_cast<double>(rows_ - found) + 0.5) / (static_cast<double>(found) + 0.5));
     if (idf <= 0.0) idf = 1e-6;
+    // A form no row holds ranks nothing: a stem that is no word's beginning
+    // beside a word too common to read leaves the ranking empty.
+    any = any || !hits->empty();
     read_[i] = {std::move(*hits), idf, true};
-    any = true;
   }
   return any;
 }
@@ -271,37 +275,21 @@ std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
   const auto less = [](const Scored& a, const Scored& b) { return better(b, a); };
   std::make_heap(candidates.begin(), candidates.end(), less);
   std::vector<Scored> best;
-  std::vector<int64_t> filling;
-  int scored = 0;
-  const auto full = [&] { return static_cast<int64_t>(best.size() + filling.size()) >= limit; };
-  while (!candidates.empty() && !full()) {
+  const auto full = [&] { return static_cast<int64_t>(best.size()) >= limit; };
+  while (!candidates.empty()) {
     std::pop_heap(candidates.begin(), candidates.end(), less);
     const Scored candidate = candidates.back();
     candidates.pop_back();
-    if (scored == tuning_.closestScoredRows) {
-      if (admitted(candidate.seq)) filling.push_back(candidate.seq);
-      continue;
-    }
-    ++scored;
+    // No row left can score above its bound: once the answer is full and the
+    // best bound cannot beat its last row, the answer is bm25's own.
+    if (full() && !better(candidate, best.back())) break;
     const Scored exact{exactScore(candidate.seq), candidate.seq};
+    if (full() && !better(exact, best.back())) continue;
     if (!admitted(candidate.seq)) continue;
     best.insert(std::upper_bound(best.begin(), best.end(), exact, better), exact);
-  }
-  // The answer is full; a row still waiting takes a place only with a score
-  // better than the last row's, and none can have one above its bound.
-  while (!candidates.empty() && scored < tuning_.closestScoredRows && filling.empty()) {
-    std::pop_heap(candidates.begin(), candidates.end(), less);
-    const Scored candidate = candidates.back();
-    candidates.pop_back();
-    if (!better(candidate, best.back())) break;
-    ++scored;
-    const Scored exact{exactScore(candidate.seq), candidate.seq};
-    if (!better(exact, best.back()) || !admitted(candidate.seq)) continue;
-    best.insert(std::upper_bound(best.begin(), best.end(), exact, better), exact);
-    best.pop_back();
+    if (static_cast<int64_t>(best.size()) > limit) best.pop_back();
   }
   for (const Scored& row : best) ranking.seqs.push_back(row.seq);
-  ranking.seqs.insert(ranking.seqs.end(), filling.begin(), filling.end());
   return ranking;
 }
 

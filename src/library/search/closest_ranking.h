@@ -20,7 +20,8 @@ struct RankedPhrase {
 };
 
 // What the ranking found: the seq of each row, best first; `ranked` is false
-// when every phrase was too common to read, and nothing was ranked.
+// when no phrase read holds a row (every one that does was too common to
+// read), and nothing was ranked.
 struct Bm25Ranking {
   std::vector<int64_t> seqs;
   bool ranked = false;

@@ -15,6 +15,13 @@ inline constexpr const char* closestRanked = R"sql(
 SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH :expression AND rowid <= :at_most
 ORDER BY rank, rowid DESC LIMIT :limit)sql";
 
+// The rows holding every content word (:expression: each word's forms OR'd,
+// the words AND'd), at most :at_most, newest first: FTS5 serves rowid order
+// itself, so the newest come without reading the rest.
+inline constexpr const char* closestHolding = R"sql(
+SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH :expression AND rowid <= :at_most
+ORDER BY rowid DESC)sql";
+
 // Whether the row :seq is finished and inside the filter's range and window
 // (made through statements::filtered), and its app, which the filter checks.
 inline constexpr const char* closestRow = R"sql(

@@ -49,10 +49,13 @@
 //      among equals, the filter applied to each row (closest_ranking): each
 //      form's rows are read once, rarest first, every row's score is bounded
 //      from above without its size, and exact scores are computed only while
-//      a bound can still beat the answer's last row; a word in many rows
-//      weighs little and costs most, so it is left to the others, and when
-//      every word is that common, the newest rows holding the most of them
-//      come first. An index without row sizes is ranked by FTS5 itself.
+//      a bound can still beat the answer's last row, however many rows that
+//      takes; a word in many rows weighs little and costs most, so it is left
+//      to the others, and when every word is that common, the rows holding
+//      all of them come first, from the whole library where their pages
+//      allow, then the newest holding the most of them, and the heading says
+//      how much was looked at. An index without row sizes is ranked by FTS5
+//      itself. A page after the first passes over the best `offset` rows.
 // The answer's heading names the words used, those read as another, and
 // those left out as found nowhere.
 //
@@ -65,6 +68,8 @@
 // (read_row), so the answer reads only their texts, and only as far as it
 // shows them.
 #include "library/search/search.h"
+
+#include <algorithm>
 
 #include "library/mcp_error.h"
 #include "library/search/closest_matches.h"
@@ -116,7 +121,7 @@ IndexPages& Search::indexPages() {
 }
 
 SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
-                           const RowFilter& filter) {
+                           const RowFilter& filter, int64_t closestSkipped) {
   SearchOutcome result;
   const FtsTokenizer* tokenizer = this->tokenizer();
   if (tokenizer == nullptr) {
@@ -135,9 +140,12 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
   }
   if (!result.seqs.empty() || !closest) return result;
 
-  ClosestOutcome closestOutcome = closestMatches(
-      {connection_, *tokenizer, stemmer(), indexPages(), tuning_}, terms, filter, limit);
-  result.seqs = std::move(closestOutcome.seqs);
+  ClosestOutcome closestOutcome =
+      closestMatches({connection_, *tokenizer, stemmer(), indexPages(), tuning_}, terms, filter,
+                     limit + closestSkipped);
+  std::vector<int64_t>& seqs = closestOutcome.seqs;
+  seqs.erase(seqs.begin(), seqs.begin() + std::min<int64_t>(closestSkipped, std::ssize(seqs)));
+  result.seqs = std::move(seqs);
   result.closest = std::move(closestOutcome.words);
   return result;
 }

@@ -49,8 +49,10 @@ class Search {
   // `filter` (closest matches too); with `closest`, a search whose words
   // together match nothing gives the closest matches instead. Runs inside the
   // caller's read transaction, which must also cover the reading of the rows.
-  // A plain expression leaves the filter to the caller.
-  SearchOutcome find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter);
+  // A plain expression leaves the filter to the caller. The closest matches
+  // start after their first `closestSkipped`.
+  SearchOutcome find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter,
+                     int64_t closestSkipped = 0);
 
   // The full-text table's tokenizer, made as the table declares it, when the
   // fast search understands the declaration; looked up once it answered.

@@ -53,10 +53,12 @@ struct SearchTuning {
   int closestCommonRows = 30000;
   // Rows read for all forms together; the forms past it are left out.
   int closestReadRows = 150000;
-  // Rows whose exact score is computed; past it, the rows that promise most
-  // fill the answer.
-  int closestScoredRows = 2000;
-  // Newest rows scored by the words they hold when every word is too common.
+  // When every word is too common to rank by: the index pages the words may
+  // fill together for FTS5 to find the rows holding all of them over the
+  // whole library, and the rows so found checked against the filter.
+  double closestHoldingPages = 8192;
+  int closestHoldingRows = 50000;
+  // Then the newest rows scored by how many of the words they hold.
   int closestScanRows = 2000;
   // Bytes of texts in those rows, when they are dictations of megabytes.
   int64_t closestScanBytes = int64_t{64} << 20;

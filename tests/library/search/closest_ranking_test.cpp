@@ -1,7 +1,6 @@
 // The closest matches' own bm25 ranking where its budgets bind: a phrase in
-// too many rows is left out, and past the rows it may score the answer is
-// still filled, each row once. That its order is FTS5's own is the
-// equivalence test's affair.
+// too many rows is left out, and every other row is ranked, each once. That
+// its order is FTS5's own is the equivalence test's affair.
 
 #include "library/search/closest_ranking.h"
 
@@ -74,32 +73,87 @@ TEST(ClosestRanking, BudgetsBoundTheWork) {
     const char* what;
     const char* question;
     int commonRows;
-    int scoredRows;
     int64_t limit;
     std::vector<int64_t> seqs;  // in order
   };
   const Case cases[] = {
       // bm25 puts the rows of the rarer words first, the shorter before the
       // longer, then those of the commoner word; the unfinished row never.
-      {"every word ranked", "budget offsite review", 100, 100, 4, {1, 5, 2, 3}},
+      {"every word ranked", "budget offsite review", 100, 4, {1, 5, 2, 3}},
       // "budget" is in more rows than allowed: only the rarer words rank.
-      {"a common word left out", "budget offsite review", 5, 100, 10, {1, 5, 2}},
-      // One row scored, then the best bounds fill the answer, each row once
-      // and only finished ones.
-      {"past the scoring budget", "budget offsite review", 100, 1, 8, {}},
+      {"a common word left out", "budget offsite review", 5, 10, {1, 5, 2}},
+      // Every finished row, each once, in bm25's order: no count of rows
+      // scored cuts the ranking short.
+      {"every row ranked", "budget offsite review", 100, 8, {1, 5, 2, 3, 7, 4}},
   };
   for (const Case& c : cases) {
     SearchTuning tuning;
     tuning.closestCommonRows = c.commonRows;
-    tuning.closestScoredRows = c.scoredRows;
-    const std::vector<int64_t> seqs = closest(c.question, tuning, c.limit);
-    if (!c.seqs.empty()) {
+    EXPECT_EQ(closest(c.question, tuning, c.limit), c.seqs) << c.what;
+  }
+}
+
+// Every word in more rows than may rank, and few rows holding both: the two
+// oldest rows hold "alpha" and "beta", the 29 after them "alpha" alone, the
+// 29 newest "beta" alone; one newer row is unfinished.
+std::string commonWordsLibrary(const TempDir& dir) {
+  std::string sql = "BEGIN;";
+  for (int i = 1; i <= 61; ++i) {
+    const char* text = i <= 2 ? "alpha beta" : i <= 31 ? "alpha notes" : "beta notes";
+    sql += "INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES (" +
+           std::to_string(i) + ", 'r" + std::to_string(i) + "', " + std::to_string(1700000000 + i) +
+           ", '" + (i == 61 ? "alpha beta" : text) + "', " + (i == 61 ? "'recording'" : "'done'") +
+           ");";
+  }
+  sql += "COMMIT;";
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, sql);
+  return path;
+}
+
+TEST(ClosestCommonWords, RowsHoldingAllComeFirstFromTheWholeLibrary) {
+  TempDir dir;
+  const std::string path = commonWordsLibrary(dir);
+  struct Case {
+    const char* what;
+    const char* question;
+    double holdingPages;
+    int64_t limit;
+    std::vector<int64_t> seqs;
+    ByWordsHeld how;
+  };
+  const Case cases[] = {
+      // Both rows holding both words, then the newest holding one: the whole
+      // library's order, so nothing more to say.
+      {"both words", "alpha beta zqxj", 8192, 5, {2, 1, 60, 59, 58}, {true, std::nullopt}},
+      {"one word", "alpha zqxj", 8192, 3, {31, 30, 29}, {true, std::nullopt}},
+      // More asked for than the newest rows read hold: those holding one
+      // word may lie further back, and the answer says from how far.
+      {"past the newest rows read", "alpha beta zqxj", 8192, 30, {}, {true, 20}},
+      // The words' pages too many for FTS5 to find the rows holding both:
+      // only the newest rows were looked at, and the answer says so.
+      {"pages too many", "alpha beta zqxj", -1, 5, {60, 59, 58, 57, 56}, {false, 20}},
+  };
+  for (const Case& c : cases) {
+    SearchTuning tuning;
+    tuning.closestCommonRows = 10;
+    tuning.closestScanRows = 20;
+    tuning.closestHoldingPages = c.holdingPages;
+    Library library(path, tuning);
+    const SearchResult result = library.searchOrClosest(c.question, c.limit);
+    ASSERT_TRUE(result.closest && result.closest->byWordsHeld) << c.what;
+    std::vector<int64_t> seqs;
+    for (const Dictation& dictation : result.dictations) seqs.push_back(dictation.seq);
+    if (c.seqs.empty()) {
+      // Both rows holding both, then the 19 newest finished rows, each once.
+      std::vector<int64_t> expected = {2, 1};
+      for (int64_t seq = 60; seq > 41; --seq) expected.push_back(seq);
+      EXPECT_EQ(seqs, expected) << c.what;
+    } else {
       EXPECT_EQ(seqs, c.seqs) << c.what;
-      continue;
     }
-    std::vector<int64_t> sorted = seqs;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, (std::vector<int64_t>{1, 2, 3, 4, 5, 7})) << c.what;
+    EXPECT_EQ(result.closest->byWordsHeld->wholeLibrary, c.how.wholeLibrary) << c.what;
+    EXPECT_EQ(result.closest->byWordsHeld->newestRead, c.how.newestRead) << c.what;
   }
 }
 

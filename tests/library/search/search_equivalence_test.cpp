@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -285,7 +286,6 @@ SearchTuning rankingEveryWord(SearchTuning tuning) {
   tuning.closestUnreadPages = 1e9;
   tuning.closestCommonRows = std::numeric_limits<int>::max();
   tuning.closestReadRows = std::numeric_limits<int>::max();
-  tuning.closestScoredRows = std::numeric_limits<int>::max();
   return tuning;
 }
 
@@ -306,54 +306,204 @@ TEST(SearchEquivalenceWithoutRowSizes, ClosestMatchesAreTheRowsBm25RanksFirst) {
                     rankingEveryWord({}), 500 / kQueryShare);
 }
 
-// Where every word is too common to rank by, the closest matches are among
-// the newest rows, finished, each holding some word named, no row twice, in
-// no more than the limit.
-TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheirWords) {
+// The ids FTS5's own ranking puts first: bm25 over `expression`, newest
+// first among equals, finished rows only.
+std::vector<std::string> bm25Ids(sqlite3* db, const std::string& expression, int64_t limit) {
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT d.id FROM dictations_fts f JOIN dictations d ON d.seq = "
+                               "f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
+                               "ORDER BY rank, f.rowid DESC LIMIT ?",
+                               -1, &statement, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(statement, 2, limit);
+  std::vector<std::string> ids;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  }
+  sqlite3_finalize(statement);
+  return ids;
+}
+
+// Closest matches against FTS5's bm25 with as many candidate rows as either
+// side of each budget: "budget" in `budgetRows` rows and one more, the oldest
+// twenty short and the rest long (bm25 ranks the short ones first, and the
+// newest rows promise as much as they), "review" in three. A word in too
+// many rows is left out of the score, and one past the rows read (which
+// word's rows are read first is the index's affair); the ranking is then
+// bm25's over the other alone. Otherwise it is bm25's over both, however
+// many rows there are to score.
+TEST(SearchEquivalenceAtTheBudgets, ClosestMatchesAreBm25sOnBothSidesOfEach) {
+  enum Ranked { kBoth, kReview, kEither };
+  struct Budget {
+    const char* what;
+    int budgetRows;
+    int commonRows;
+    int readRows;
+    Ranked ranked;
+  };
+  const SearchTuning defaults;
+  const Budget cases[] = {
+      {"fewer than 2,000 rows to score", 1990, defaults.closestCommonRows, defaults.closestReadRows,
+       kBoth},
+      {"more than 2,000 rows to score", 2010, defaults.closestCommonRows, defaults.closestReadRows,
+       kBoth},
+      {"a word in as many rows as may rank", 49, 50, defaults.closestReadRows, kBoth},
+      {"a word in one row too many to rank", 50, 50, defaults.closestReadRows, kReview},
+      {"rows read up to the last", 49, 1000, 53, kBoth},
+      {"one row read too many", 50, 1000, 53, kEither},
+  };
+  for (const Budget& c : cases) {
+    TempDir dir;
+    std::string sql = "BEGIN;";
+    for (int i = 0; i < c.budgetRows; ++i) {
+      const std::string text =
+          i < 20 ? "budget" : "budget notes for the year, with the numbers and the plan for them";
+      sql += "INSERT INTO dictations (id, created_at, final_text, status) VALUES ('b" +
+             std::to_string(i) + "', " + std::to_string(1700000000 + i) + ", '" + text +
+             "', 'done');";
+    }
+    for (const char* text : {"review of the week", "budget review", "review"}) {
+      sql += "INSERT INTO dictations (id, created_at, final_text, status) VALUES ('" +
+             std::string(text) + "', 1800000000, '" + text + "', 'done');";
+    }
+    sql += "COMMIT;";
+    const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+    runSql(path, sql);
+    SearchTuning tuning;
+    tuning.closestCommonRows = c.commonRows;
+    tuning.closestReadRows = c.readRows;
+    Library library(path, tuning);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const int64_t limit : {1, 10, 30}) {
+      const SearchResult result = library.searchOrClosest("budget review zqxj", limit);
+      ASSERT_TRUE(result.closest) << c.what;
+      std::vector<std::string> ids;
+      for (const Dictation& dictation : result.dictations) ids.push_back(dictation.id);
+      const auto bm25 = [&](const std::vector<std::string>& words) {
+        return bm25Ids(db, closestExpression(library, words), limit);
+      };
+      const std::string what = std::string(c.what) + ", limit " + std::to_string(limit);
+      if (c.ranked == kBoth) {
+        EXPECT_EQ(ids, bm25({"budget", "review"})) << what;
+      } else if (c.ranked == kReview) {
+        EXPECT_EQ(ids, bm25({"review"})) << what;
+      } else {
+        EXPECT_TRUE(ids == bm25({"review"}) || ids == bm25({"budget"})) << what;
+      }
+    }
+    sqlite3_close(db);
+  }
+}
+
+// The finished rows of `path` that each expression matches, by seq.
+std::vector<std::vector<int64_t>> rowsOfEach(sqlite3* db, const std::vector<std::string>& each) {
+  std::vector<std::vector<int64_t>> rows;
+  for (const std::string& expression : each) {
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT f.rowid FROM dictations_fts f JOIN dictations d ON d.seq "
+                                 "= f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
+                                 "ORDER BY f.rowid",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+    rows.emplace_back();
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      rows.back().push_back(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  return rows;
+}
+
+// Where every word is too common to rank by, the closest matches are the
+// rows holding the most of the words, newest first among as many: over the
+// whole library when the answer says nothing more; otherwise those holding
+// all from the whole library (or not), and the others from the newest rows
+// it names. Row i has seq i + 1.
+TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheMostOfThem) {
   const Case& c = GetParam();
   TempDir dir;
   const std::string path = generatedLibrary(dir, c.rows, 7);
-  SearchTuning tuning = c.tuning;
-  tuning.closestCommonPages = -1;
-  tuning.closestUnreadPages = -1;
-  tuning.closestScanRows = 200;
-  Library library(path, tuning);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-
-  std::mt19937 random(19);
-  int closest = 0;
-  const int queries = c.queries / kQueryShare / 4;
-  for (int i = 0; i < queries; ++i) {
-    const std::string query = generatedQuery(random);
-    const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
-    const SearchResult result = library.searchOrClosest(query, limit);
-    if (!result.closest || result.dictations.empty()) continue;
-    ++closest;
-    ASSERT_LE(static_cast<int64_t>(result.dictations.size()), limit);
-    const std::string expression = closestExpression(library, result.closest->used);
-    std::vector<std::string> ids;
-    for (const Dictation& dictation : result.dictations) {
-      const int row = std::stoi(dictation.id.substr(2));
-      ASSERT_GE(row, c.rows - 200) << query;
-      sqlite3_stmt* statement = nullptr;
-      ASSERT_EQ(sqlite3_prepare_v2(db,
-                                   "SELECT 1 FROM dictations_fts f JOIN dictations d ON d.seq = "
-                                   "f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
-                                   "AND d.id = ?",
-                                   -1, &statement, nullptr),
-                SQLITE_OK);
-      sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(statement, 2, dictation.id.c_str(), -1, SQLITE_TRANSIENT);
-      EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW) << query << " " << dictation.id;
-      sqlite3_finalize(statement);
-      ids.push_back(dictation.id);
+  // The rows holding every word found through FTS5, or left to the newest.
+  for (const double holdingPages : {8192.0, -1.0}) {
+    SearchTuning tuning = c.tuning;
+    tuning.closestCommonPages = -1;
+    tuning.closestUnreadPages = -1;
+    tuning.closestScanRows = 200;
+    tuning.closestHoldingPages = holdingPages;
+    Library library(path, tuning);
+    std::mt19937 random(19);
+    int closest = 0;
+    int partial = 0;
+    const int queries = c.queries / kQueryShare / 4;
+    for (int i = 0; i < queries; ++i) {
+      const std::string query = generatedQuery(random);
+      const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
+      const SearchResult result = library.searchOrClosest(query, limit);
+      if (!result.closest || result.closest->used.empty()) continue;
+      ++closest;
+      ASSERT_TRUE(result.closest->byWordsHeld) << query;
+      const ByWordsHeld& how = *result.closest->byWordsHeld;
+      std::vector<std::string> each;
+      for (const std::string& word : result.closest->used) {
+        each.push_back(closestExpression(library, {word}));
+      }
+      const std::vector<std::vector<int64_t>> rows = rowsOfEach(db, each);
+      // Words held by each finished row that holds any.
+      std::map<int64_t, int> held;
+      for (const auto& list : rows) {
+        for (const int64_t seq : list) ++held[seq];
+      }
+      const int all = static_cast<int>(rows.size());
+      const auto byHeld = [&](std::vector<std::pair<int, int64_t>> scored) {
+        std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+          return a.first != b.first ? a.first > b.first : a.second > b.second;
+        });
+        std::vector<int64_t> seqs;
+        for (const auto& [count, seq] : scored) seqs.push_back(seq);
+        return seqs;
+      };
+      std::vector<std::pair<int, int64_t>> whole;
+      std::vector<std::pair<int, int64_t>> newest;
+      for (const auto& [seq, count] : held) {
+        whole.emplace_back(count, seq);
+        const bool inWindow = seq > c.rows - 200;
+        if (inWindow && (!how.wholeLibrary || count < all)) newest.emplace_back(count, seq);
+      }
+      std::vector<int64_t> expected;
+      if (!how.newestRead) {
+        expected = byHeld(whole);
+      } else {
+        ++partial;
+        if (how.wholeLibrary) {
+          std::vector<std::pair<int, int64_t>> holdingAll;
+          for (const auto& [count, seq] : whole) {
+            if (count == all) holdingAll.emplace_back(count, seq);
+          }
+          expected = byHeld(holdingAll);
+        }
+        for (const int64_t seq : byHeld(newest)) expected.push_back(seq);
+        EXPECT_EQ(*how.newestRead, 200) << query;
+      }
+      if (static_cast<int64_t>(expected.size()) > limit) expected.resize(limit);
+      std::vector<int64_t> seqs;
+      for (const Dictation& dictation : result.dictations) seqs.push_back(dictation.seq);
+      ASSERT_EQ(seqs, expected) << "query [" << query << "] limit " << limit << " pages "
+                                << holdingPages;
     }
-    std::sort(ids.begin(), ids.end());
-    ASSERT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << query;
+    EXPECT_GT(closest, queries / 20);
+    // Answers from part of the library are told apart from the rest.
+    if (holdingPages < 0) {
+      EXPECT_GT(partial, 0);
+    }
   }
   sqlite3_close(db);
-  EXPECT_GT(closest, queries / 20);
 }
 
 // A filter narrows every path alike: the fast search under any budget, the
