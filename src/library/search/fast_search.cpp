@@ -123,7 +123,7 @@ bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
   return (rowWords(row, terms) & terms) == terms;
 }
 
-RowWords::Held FastSearch::read(const sqlite::Statement& row, uint32_t wanted, bool whole) {
+RowWords::Held FastSearch::termsOf(const sqlite::Statement& row, uint32_t wanted, bool whole) {
   using namespace statements::searchRow;
   const int64_t seq = row.integer(kSeq);
   const std::string_view finalType = row.bytes(kFinalType);
@@ -137,7 +137,7 @@ RowWords::Held FastSearch::read(const sqlite::Statement& row, uint32_t wanted, b
 }
 
 uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
-  return read(row, wanted, true).found;
+  return termsOf(row, wanted, true).found;
 }
 
 bool FastSearch::stopsLoading(const sqlite::Statement& row) {
@@ -173,7 +173,7 @@ void FastSearch::settle(SampleRow& row) {
 void FastSearch::keep(const sqlite::Statement& row) {
   using namespace statements::searchRow;
   const int64_t seq = row.integer(kSeq);
-  ReadRow& kept = read_[seq];
+  FoundRow& kept = kept_[seq];
   kept.seq = seq;
   kept.id = row.text(kId).value_or("");
   kept.createdAt = row.real(kCreatedAt);
@@ -183,11 +183,11 @@ void FastSearch::keep(const sqlite::Statement& row) {
   kept.rawType = row.bytes(kRawType);
 }
 
-std::vector<ReadRow> FastSearch::readRows(std::span<const int64_t> seqs) {
-  std::vector<ReadRow> rows;
+std::vector<FoundRow> FastSearch::keptRows(std::span<const int64_t> seqs) {
+  std::vector<FoundRow> rows;
   for (const int64_t seq : seqs) {
-    const auto at = read_.find(seq);
-    if (at != read_.end()) rows.push_back(std::move(at->second));
+    const auto at = kept_.find(seq);
+    if (at != kept_.end()) rows.push_back(std::move(at->second));
   }
   return rows;
 }
@@ -214,7 +214,7 @@ bool FastSearch::extendSample() {
   // tells how common each term is, and a row's rest is read only when its
   // turn comes.
   const int64_t seq = row.integer(kSeq);
-  const RowWords::Held held = read(row, all_, false);
+  const RowWords::Held held = termsOf(row, all_, false);
   sampledBytes_ += held.bytes;
   SampleRow& sampled = sample_.emplace_back();
   sampled.seq = seq;
@@ -249,7 +249,7 @@ std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
   const sqlite::Named values[] = {{":expression", std::string_view(expression)}, {":limit", limit}};
   sqlite::Statement statement = connection_.prepare(statements::searchSeqs, values);
   std::vector<int64_t> found;
-  while (statement.step()) found.push_back(statement.integer(0));
+  while (statement.step()) found.push_back(statement.integer(statements::searchSeqsRow::kSeq));
   return found;
 }
 

@@ -62,7 +62,7 @@
 // Details: every statement of one search runs in the caller's read
 // transaction, so a writer committing in between changes nothing halfway.
 // The rows the fast path found are handed over with what it read of them
-// (read_row), so the answer reads only their texts, and only as far as it
+// (found_row), so the answer reads only their texts, and only as far as it
 // shows them.
 #include "library/search/search.h"
 
@@ -78,36 +78,39 @@
 namespace parlino {
 
 const FtsTokenizer* Search::tokenizer() {
-  if (tokenizer_) return tokenizer_->has_value() ? &**tokenizer_ : nullptr;
-  if (!schema_.declaration) {
+  if (tokenizer_.made) return tokenizer_.get();
+  LookedUp<std::string>& declaration = schema_.declaration;
+  if (!declaration.made) {
     std::optional<std::string> sql;
     try {
       sqlite::Statement statement = connection_.prepare(statements::ftsDeclaration);
-      if (statement.step()) sql = statement.text(0);
+      if (statement.step()) sql = statement.text(statements::ftsDeclarationRow::kSql);
     } catch (const MCPError& error) {
       // A lock is worth another try; anything else leaves the plain
       // statement, which answers the same.
       if (sqlite::isLock(error.sqliteCode())) return nullptr;
     }
-    schema_.declaration = std::move(sql);
+    declaration = {.made = true, .found = std::move(sql)};
   }
-  const std::optional<std::string>& sql = *schema_.declaration;
-  const auto words = sql ? fastSearchTokenizer(*sql) : std::nullopt;
+  const auto words = declaration.found ? fastSearchTokenizer(*declaration.found) : std::nullopt;
   if (words) tokenizerWords_ = *words;
-  tokenizer_.emplace(words ? FtsTokenizer::create(connection_, *words) : std::nullopt);
-  return tokenizer_->has_value() ? &**tokenizer_ : nullptr;
+  tokenizer_ = {.made = true,
+                .found = words ? FtsTokenizer::create(connection_, *words) : std::nullopt};
+  return tokenizer_.get();
 }
 
 const FtsTokenizer* Search::stemmer() {
-  if (stemmer_) return stemmer_->has_value() ? &**stemmer_ : nullptr;
+  if (stemmer_.made) return stemmer_.get();
   if (tokenizer() == nullptr) return nullptr;
   // FTS5's porter wraps the tokenizer named after it, so the stems are those
   // of the very tokens the index holds.
   std::vector<std::string> words = {"porter"};
   words.insert(words.end(), tokenizerWords_.begin(), tokenizerWords_.end());
-  stemmer_.emplace(tokenizerWords_.front() == "porter" ? std::nullopt
-                                                       : FtsTokenizer::create(connection_, words));
-  return stemmer_->has_value() ? &**stemmer_ : nullptr;
+  stemmer_ = {.made = true,
+              .found = tokenizerWords_.front() == "porter"
+                           ? std::nullopt
+                           : FtsTokenizer::create(connection_, words)};
+  return stemmer_.get();
 }
 
 IndexPages& Search::indexPages() {
@@ -131,7 +134,7 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
     FastSearch fast(connection_, indexPages(), *tokenizer, terms, tuning_, filter);
     const uint32_t all = (uint32_t{1} << terms.size()) - 1;
     result.seqs = fast.cheap(all) ? fast.plain(all, limit) : fast.search(all, limit);
-    result.read = fast.readRows(result.seqs);
+    result.kept = fast.keptRows(result.seqs);
   }
   if (!result.seqs.empty() || !closest) return result;
 
