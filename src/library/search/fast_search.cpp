@@ -1,3 +1,32 @@
+// Overview: how the fast path finds the plain statement's rows, in its
+// order, without letting FTS5 merge the entries of every common word first
+// (steps 1 to 4 of the plan in search.cpp, in full).
+//
+//   1. cheap: when the words' entries fill at most SearchTuning::plainPages
+//      index pages together (index_pages), the plain statement runs as it is;
+//   2. sample: the newest rows are read, up to sampleRows rows or
+//      sampleBytes of texts, and each is matched against the words
+//      (row_words), its texts as far as their first rowPrefixBytes once a
+//      long one was met; a row that holds them all is found. A row its
+//      beginnings leave open stops the walk: the rarest words drive from it
+//      when their match is cheap, otherwise it is read whole (settle), and
+//      so is every row left open after it;
+//   3. past the sample: while nothing is found, FTS5 is asked, within
+//      absentPages, whether the rarest words occur together at all
+//      (noneHolds); the words rare in the sample whose match stays under
+//      plainPages drive it newest first (drive), the others checked on each
+//      row; when every word is common, the newest rows go on (scan);
+//   4. budgets: drive past candidateBudget rows, or either past readBytes or
+//      wholeBytes, hands over to the plain statement; scan past scanBudget
+//      rows hands over to drive, by the rarest word.
+//
+// Details: the filter bounds every statement by its seq range and is checked
+// on each row read (shown). The statements load the texts until one is long
+// (stopsLoading), then are made again from the next row down without them: a
+// loaded text of megabytes is read whole before a byte of it is looked at.
+// keep() holds what an answer shows of each row found, so that the answer
+// reads only its texts (keptRows). A word of kLongPhrase tokens or more
+// drives as the exact phrase of its first few.
 #include "library/search/fast_search.h"
 
 #include <algorithm>

@@ -11,22 +11,24 @@
 //      statement is the quickest way and runs as it is;
 //   2. newest rows: the newest rows are checked against the words with the
 //      tokenizer (term_matcher), which also shows how common each word is.
-//      The statements load the texts until one is longer than 16 KB; from
-//      there each text is read only as far as its first 16 KB (row_words),
-//      so a dictation of megabytes costs little when it shows the words
-//      early. A row its beginning leaves open is settled when its turn comes:
-//      by the rarest words driving from it (step 3) when they are cheap to
-//      match, otherwise by reading it whole;
+//      The statements load the texts until one is longer than
+//      SearchTuning::rowPrefixBytes; from there each text is read only as
+//      far as its first rowPrefixBytes (row_words), so a dictation of
+//      megabytes costs little when it shows the words early. A row its
+//      beginning leaves open is settled when its turn comes: by the rarest
+//      words driving from it (step 3) when they are cheap to match,
+//      otherwise by reading it whole;
 //   3. rarest-word drive: when the newest rows hold no match, FTS5 is first
 //      asked, cheaply, whether any row holds the rarest words together; when
 //      none does, nothing matches and the search ends (most questions an
 //      assistant asks match nothing as a whole). Otherwise the rarest words
 //      drive an FTS5 match newest first and the others are checked on each
 //      row found; when every word is common, the newest rows keep driving;
-//   4. plain statement: past the work budgets of SearchTuning (rows, and
-//      bytes: a row's status lies past its texts, so every row read is read
-//      to its end), and wherever the table's declaration is not one the fast
-//      path understands.
+//   4. plain statement: past the work budgets of SearchTuning (rows:
+//      candidateBudget, scanBudget; and bytes: readBytes, wholeBytes, since
+//      a row's status lies past its texts, so every row read is read to its
+//      end), and wherever the table's declaration is not one the fast path
+//      understands.
 // Closest (the words together match nothing; closest_matches, its policy in
 // closest_policy), ranked by relevance rather than newest first:
 //   1. content words: function words ("does", "the", "why") are left out,
