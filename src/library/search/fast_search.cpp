@@ -149,7 +149,7 @@ bool FastSearch::noneHolds(uint32_t subset) {
 
 bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
   if (terms == 0) return true;
-  return (rowWords(row, terms) & terms) == terms;
+  return (termsHeld(row, terms) & terms) == terms;
 }
 
 RowWords::Held FastSearch::termsOf(const sqlite::Statement& row, uint32_t wanted, bool whole) {
@@ -165,7 +165,7 @@ RowWords::Held FastSearch::termsOf(const sqlite::Statement& row, uint32_t wanted
   return held;
 }
 
-uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
+uint32_t FastSearch::termsHeld(const sqlite::Statement& row, uint32_t wanted) {
   return termsOf(row, wanted, true).found;
 }
 
@@ -303,7 +303,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
       return plain(subset, limit);
     }
     const int64_t seq = row.integer(kSeq);
-    if (shown(row) && ((rowWords(row, subset & ~sure) | sure) & subset) == subset) {
+    if (shown(row) && ((termsHeld(row, subset & ~sure) | sure) & subset) == subset) {
       keep(row);
       found.push_back(seq);
       if (static_cast<int64_t>(found.size()) == limit) break;

@@ -78,7 +78,7 @@ class FastSearch {
   // as they are, and the row's bytes counted.
   RowWords::Held termsOf(const sqlite::Statement& row, uint32_t wanted, bool whole);
   // The terms of `wanted` that the row at `row` holds.
-  uint32_t rowWords(const sqlite::Statement& row, uint32_t wanted);
+  uint32_t termsHeld(const sqlite::Statement& row, uint32_t wanted);
   // Whether the row at `row` had its texts loaded and they were long: then
   // no statement made from here on loads them, and the caller makes its
   // statement again for the rows after this one.
