@@ -3,18 +3,11 @@
 #include <exception>
 
 #include "library/library.h"
+#include "library/statements.h"
 
 namespace parlino {
 
 namespace {
-
-constexpr const char* kJournalMode = "PRAGMA journal_mode";
-constexpr const char* kDictationCounts =
-    "SELECT count(*), coalesce(sum(status = 'done'), 0), "
-    "max(CASE WHEN status = 'done' THEN created_at END) FROM dictations";
-constexpr const char* kFullTextIndex =
-    "SELECT count(*) FROM sqlite_master WHERE name = 'dictations_fts' COLLATE NOCASE";
-constexpr const char* kDictionaryEntries = "SELECT count(*) FROM dictionary_terms";
 
 // Runs `operation`; the message it failed with, or nothing.
 template <typename Operation>
@@ -35,30 +28,33 @@ Diagnosis diagnose(sqlite::Connection& connection) {
   connection.startOperation("The library took too long to answer.", Library::kTimeLimit);
 
   diagnosis.journalMode.error = failureOf([&] {
-    sqlite::Statement statement = connection.prepare(kJournalMode);
+    sqlite::Statement statement = connection.prepare(statements::journalMode);
     if (statement.step()) {
-      diagnosis.journalMode.value = statement.text(0).value_or("");
+      diagnosis.journalMode.value = statement.text(statements::journalModeRow::kMode).value_or("");
     }
   });
   diagnosis.dictations.error = failureOf([&] {
-    sqlite::Statement statement = connection.prepare(kDictationCounts);
+    using namespace statements::dictationCountsRow;
+    sqlite::Statement statement = connection.prepare(statements::dictationCounts);
     if (!statement.step()) return;
     DictationCounts counts;
-    counts.all = statement.integer(0);
-    counts.finished = statement.integer(1);
-    if (!statement.isNull(2)) counts.newestFinished = statement.real(2);
+    counts.all = statement.integer(kAll);
+    counts.finished = statement.integer(kFinished);
+    if (!statement.isNull(kNewestFinished)) counts.newestFinished = statement.real(kNewestFinished);
     diagnosis.dictations.value = counts;
   });
   diagnosis.fullTextIndexPresent.error = failureOf([&] {
-    sqlite::Statement statement = connection.prepare(kFullTextIndex);
+    sqlite::Statement statement = connection.prepare(statements::fullTextTables);
     if (statement.step()) {
-      diagnosis.fullTextIndexPresent.value = statement.integer(0) > 0;
+      diagnosis.fullTextIndexPresent.value =
+          statement.integer(statements::fullTextTablesRow::kTables) > 0;
     }
   });
   diagnosis.dictionaryEntries.error = failureOf([&] {
-    sqlite::Statement statement = connection.prepare(kDictionaryEntries);
+    sqlite::Statement statement = connection.prepare(statements::dictionaryEntries);
     if (statement.step()) {
-      diagnosis.dictionaryEntries.value = statement.integer(0);
+      diagnosis.dictionaryEntries.value =
+          statement.integer(statements::dictionaryEntriesRow::kEntries);
     }
   });
 

@@ -132,29 +132,28 @@ int Library::firstRead(std::optional<int64_t>& version) {
   // Not a moment's wait for a lock here: the first query waits for it instead.
   connection_.setBusyTimeout(std::chrono::milliseconds{0});
   version.reset();
-  const int rc = connection_.execute("PRAGMA schema_version", version);
+  const int rc = connection_.execute(statements::schemaVersion, version);
   connection_.setBusyTimeout(kBusyTimeout);
   return rc;
 }
 
 int64_t Library::databaseBytes() {
-  sqlite::Statement statement = connection_.prepare(
-      "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
-  return statement.step() ? statement.integer(0) : 0;
+  sqlite::Statement statement = connection_.prepare(statements::databaseBytes);
+  return statement.step() ? statement.integer(statements::databaseBytesRow::kBytes) : 0;
 }
 
 namespace {
 
-// The dictation at the statement's row, read by statements::Column.
+// The dictation at the statement's row, read by statements::dictationRow.
 Dictation readDictation(const sqlite::Statement& row) {
-  using namespace statements;
+  using namespace statements::dictationRow;
   return {.id = row.text(kId).value_or(""),
           .createdAt = row.real(kCreatedAt),
           .text = row.text(kText).value_or(""),
           .rawText = row.text(kRawText),
           .appName = row.text(kAppName),
           .duration = row.real(kDuration),
-          .seq = row.integer(kRowSeq)};
+          .seq = row.integer(kSeq)};
 }
 
 // In UTF-16 a character takes at most twice the bytes it takes in UTF-8 (an
@@ -193,7 +192,7 @@ Dictation Library::listedDictation(const sqlite::Statement& row, int64_t textByt
 }
 
 std::vector<Dictation> Library::query(sqlite::Statement statement) {
-  if (statement.columnCount() != statements::kColumnCount) {
+  if (statement.columnCount() != statements::dictationRow::kColumnCount) {
     throw std::logic_error("a dictation statement must yield the six dictation columns");
   }
   std::vector<Dictation> rows;
@@ -202,14 +201,14 @@ std::vector<Dictation> Library::query(sqlite::Statement statement) {
 }
 
 std::vector<Dictation> Library::dictationsBySeq(const std::vector<int64_t>& seqs, int64_t textBytes,
-                                                std::vector<ReadRow> read) {
+                                                std::vector<FoundRow> kept) {
   std::vector<Dictation> rows;
   if (seqs.empty()) return rows;
   // A row the search read whole needs only its texts, and those only as far
   // as the answer shows them.
-  std::unordered_map<int64_t, ReadRow> known;
-  if (!read.empty() && storedAsUtf8()) {
-    for (ReadRow& row : read) known.emplace(row.seq, std::move(row));
+  std::unordered_map<int64_t, FoundRow> known;
+  if (!kept.empty() && storedAsUtf8()) {
+    for (FoundRow& row : kept) known.emplace(row.seq, std::move(row));
   }
   sqlite::ValueBytes finalText(connection_, "dictations", "final_text");
   sqlite::ValueBytes rawText(connection_, "dictations", "raw_text");
@@ -248,7 +247,8 @@ SchemaFacts::Indexes Library::indexes() {
     sqlite::Statement statement = connection_.prepare(statements::schemaIndexes);
     if (!statement.step()) return indexes.emplace(Indexes{});
     return indexes.emplace(
-        Indexes{.createdAt = statement.integer(0) != 0, .id = statement.integer(1) != 0});
+        Indexes{.createdAt = statement.integer(statements::schemaIndexesRow::kCreatedAt) != 0,
+                .id = statement.integer(statements::schemaIndexesRow::kId) != 0});
   } catch (const MCPError& error) {
     if (sqlite::isLock(error.sqliteCode())) return {};
     return indexes.emplace(Indexes{});
@@ -293,7 +293,7 @@ int64_t Library::recent(int64_t limit, const RowFilter& filter, int64_t textByte
   sqlite::Statement count =
       connection_.prepare(statements::filtered(statements::recentRest, bounded.listedWindow),
                           bounded.bindings({{":rest", limit - handed}, {":offset", handed}}));
-  return count.step() ? count.integer(0) : 0;
+  return count.step() ? count.integer(statements::recentRestRow::kRows) : 0;
 }
 
 int64_t Library::recentOfApp(int64_t limit, const RowFilter& filter, int64_t textBytes,
@@ -375,7 +375,7 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
     result.dictations = dictationsBySeq(
         filteredMatches(connection_, *outcome.plainExpression, limit, bounded), textBytes);
   } else {
-    result.dictations = dictationsBySeq(outcome.seqs, textBytes, std::move(outcome.read));
+    result.dictations = dictationsBySeq(outcome.seqs, textBytes, std::move(outcome.kept));
   }
   result.closest = std::move(outcome.closest);
   return result;
@@ -415,18 +415,18 @@ std::vector<int64_t> Library::rowsNamed(std::string_view id) {
   connection_.startOperation(kTooLong, kTimeLimit);
   if (id.size() > kLongId && static_cast<int64_t>(id.size()) > databaseBytes()) return {};
   std::vector<int64_t> seqs;
-  const auto add = [&](const char* sql, std::span<const sqlite::Value> values) {
+  const auto add = [&](const char* sql, const auto& values) {
     sqlite::Statement statement = connection_.prepare(sql, values);
     while (seqs.size() < 2 && statement.step()) {
-      const int64_t seq = statement.integer(0);
+      const int64_t seq = statement.integer(statements::seqRow::kSeq);
       if (std::find(seqs.begin(), seqs.end(), seq) == seqs.end()) seqs.push_back(seq);
     }
   };
-  const sqlite::Value exact[] = {id};
+  const sqlite::Named exact[] = {{":id", id}};
   add(statements::seqById, exact);
   if (!seqs.empty()) return seqs;
   const std::string upper = upperCased(id);
-  const sqlite::Value upperValue[] = {std::string_view(upper)};
+  const sqlite::Named upperValue[] = {{":id", std::string_view(upper)}};
   add(statements::seqById, upperValue);
   if (indexes().id) {
     const auto bounds = statements::foldedIdRanges(id);
@@ -441,7 +441,7 @@ std::vector<int64_t> Library::rowsNamed(std::string_view id) {
 }
 
 int64_t Library::dictionary(const std::function<bool(const DictionaryEntry&)>& take) {
-  using namespace statements;
+  using namespace statements::dictionaryRow;
   connection_.startOperation(kTooLong, kTimeLimit);
   sqlite::Statement statement = connection_.prepare(statements::dictionary);
   while (statement.step()) {

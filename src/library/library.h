@@ -135,10 +135,10 @@ class Library {
 
   // The dictations a statement yields in statements::Column order.
   static std::vector<Dictation> query(sqlite::Statement statement);
-  // The rows `seqs`, texts cut to `textBytes`; those in `read` as the search
+  // The rows `seqs`, texts cut to `textBytes`; those in `kept` as the search
   // read them.
   std::vector<Dictation> dictationsBySeq(const std::vector<int64_t>& seqs, int64_t textBytes,
-                                         std::vector<ReadRow> read = {});
+                                         std::vector<FoundRow> kept = {});
   // recent's rows where a filter on the app turns some away.
   int64_t recentOfApp(int64_t limit, const RowFilter& filter, int64_t textBytes,
                       const std::function<bool(const Dictation&)>& take);

@@ -6,7 +6,7 @@
 
 namespace parlino {
 
-std::optional<Dictation> listedRow(ReadRow row, sqlite::ValueBytes& finalText,
+std::optional<Dictation> listedRow(FoundRow row, sqlite::ValueBytes& finalText,
                                    sqlite::ValueBytes& rawText, int64_t textBytes) {
   const bool finalNull = row.finalType == "null";
   const bool rawNull = row.rawType == "null";

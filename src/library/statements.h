@@ -37,8 +37,11 @@ inline constexpr std::string_view kListedWindow =
 // "{listed}" (the listed window when `listedWindow`); made once for each.
 const char* filtered(const char* statement, bool listedWindow = false);
 
-// The columns every dictation statement yields, read by these names.
-enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kRowSeq, kColumnCount };
+// The columns every dictation statement (recent, search, bySeqListed, byId,
+// byIdFolded, byIdFoldedRanges) yields, read by these names.
+namespace dictationRow {
+enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kSeq, kColumnCount };
+}  // namespace dictationRow
 
 // The newest finished rows that have a text and that the filter's range and
 // window admit, with the dictation columns. A listing shows no more of a text
@@ -82,6 +85,9 @@ SELECT count(*) FROM (
   WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
     AND seq {range} AND {window} AND seq {listed}
   ORDER BY seq DESC LIMIT :rest OFFSET :offset))sql";
+namespace recentRestRow {
+enum Column { kRows };
+}  // namespace recentRestRow
 
 // The smallest and the largest seq of the rows created at or after :since,
 // and how many there are, when fewer than :most: read from the created_at
@@ -158,18 +164,23 @@ const std::string& byIdFoldedRanges();
 // The bounds for byIdFoldedRanges: low and high of each range, in turn.
 std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id);
 
-// Binds: an id. The seq of a row with exactly that id.
+// The seq of a row whose id is exactly :id.
 inline constexpr const char* seqById = R"sql(
   SELECT seq FROM dictations WHERE id = :id LIMIT 1)sql";
 
-// Binds: an id. The seqs of two rows, at most, whose id equals it with A to Z
-// folded, as byIdFolded finds them: whether one row matches or several.
+// The seqs of two rows, at most, whose id equals :id with A to Z folded, as
+// byIdFolded finds them: whether one row matches or several.
 inline constexpr const char* seqsByIdFolded = R"sql(
   SELECT seq FROM dictations WHERE lower(id) = lower(:id) LIMIT 2)sql";
 
 // Binds: as byIdFoldedRanges. The rows seqsByIdFolded gives, found through
 // the same ranges.
 const std::string& seqsByIdFoldedRanges();
+
+// The column of seqById, seqsByIdFolded and seqsByIdFoldedRanges.
+namespace seqRow {
+enum Column { kSeq };
+}  // namespace seqRow
 
 // Whether the schema has what the faster forms rely on: a rowid table whose
 // seq is the rowid (so seq is an integer, never NULL); an index led by
@@ -191,9 +202,52 @@ SELECT
               WHERE name = 'id' COLLATE NOCASE AND type NOT LIKE '%INT%'
                 AND (type LIKE '%CHAR%' OR type LIKE '%CLOB%' OR type LIKE '%TEXT%'))
   AND EXISTS (SELECT 1 FROM pragma_table_list('dictations') WHERE wr = 0))sql";
+namespace schemaIndexesRow {
+enum Column { kCreatedAt, kId };
+}  // namespace schemaIndexesRow
 
-inline constexpr const char* dictionary =
-    "SELECT term, replacement FROM dictionary_terms ORDER BY term COLLATE NOCASE";
-enum DictionaryColumn { kTerm, kReplacement };
+inline constexpr const char* dictionary = R"sql(
+SELECT term, replacement FROM dictionary_terms ORDER BY term COLLATE NOCASE)sql";
+namespace dictionaryRow {
+enum Column { kTerm, kReplacement };
+}  // namespace dictionaryRow
+
+// Changes whenever the schema does, so what was learnt of the schema holds
+// while it stays the same; it is also the library's first read, which shows
+// whether the write-ahead log can be used.
+inline constexpr const char* schemaVersion = "PRAGMA schema_version";
+
+// The size of the database file, in bytes.
+inline constexpr const char* databaseBytes = R"sql(
+SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size())sql";
+namespace databaseBytesRow {
+enum Column { kBytes };
+}  // namespace databaseBytesRow
+
+// What a diagnosis reports, one statement for each line, so that one that
+// fails leaves the others to answer.
+inline constexpr const char* journalMode = "PRAGMA journal_mode";
+namespace journalModeRow {
+enum Column { kMode };
+}  // namespace journalModeRow
+
+inline constexpr const char* dictationCounts = R"sql(
+SELECT count(*), coalesce(sum(status = 'done'), 0),
+       max(CASE WHEN status = 'done' THEN created_at END)
+FROM dictations)sql";
+namespace dictationCountsRow {
+enum Column { kAll, kFinished, kNewestFinished };
+}  // namespace dictationCountsRow
+
+inline constexpr const char* fullTextTables = R"sql(
+SELECT count(*) FROM sqlite_master WHERE name = 'dictations_fts' COLLATE NOCASE)sql";
+namespace fullTextTablesRow {
+enum Column { kTables };
+}  // namespace fullTextTablesRow
+
+inline constexpr const char* dictionaryEntries = "SELECT count(*) FROM dictionary_terms";
+namespace dictionaryEntriesRow {
+enum Column { kEntries };
+}  // namespace dictionaryEntriesRow
 
 }  // namespace parlino::statements

@@ -34,6 +34,7 @@ INSERT INTO dictations (id, created_at, final_text, raw_text, app_name, duration
 // The rows of `seqs` as the listing statement reads them, texts cut to `bytes`.
 std::vector<Dictation> listed(Library& library, const std::vector<int64_t>& seqs, int64_t bytes) {
   using namespace statements;
+  using namespace statements::dictationRow;
   sqlite::Statement row = library.connection().prepare(
       bySeqListed, std::vector<sqlite::Named>{{":seq", int64_t{0}}, {":text_bytes", bytes}});
   std::vector<Dictation> rows;
@@ -46,7 +47,7 @@ std::vector<Dictation> listed(Library& library, const std::vector<int64_t>& seqs
                     .rawText = row.text(kRawText),
                     .appName = row.text(kAppName),
                     .duration = row.real(kDuration),
-                    .seq = row.integer(kRowSeq)});
+                    .seq = row.integer(kSeq)});
   }
   return rows;
 }

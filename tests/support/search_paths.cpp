@@ -18,10 +18,11 @@ std::vector<int64_t> searchSeqs(Library& library, std::string_view text, int64_t
   if (tokenizer == nullptr) {
     const std::string expression = ftsQuery(text);
     if (expression.empty()) return {};
-    const sqlite::Value values[] = {std::string_view(expression), limit};
+    const sqlite::Named values[] = {{":expression", std::string_view(expression)},
+                                    {":limit", limit}};
     sqlite::Statement statement = connection.prepare(statements::searchSeqs, values);
     std::vector<int64_t> seqs;
-    while (statement.step()) seqs.push_back(statement.integer(0));
+    while (statement.step()) seqs.push_back(statement.integer(statements::searchSeqsRow::kSeq));
     return seqs;
   }
   const std::vector<SearchTerm> terms = searchTerms(text, *tokenizer);

@@ -1,3 +1,32 @@
+// Overview: how the fast path finds the plain statement's rows, in its
+// order, without letting FTS5 merge the entries of every common word first
+// (steps 1 to 4 of the plan in search.cpp, in full).
+//
+//   1. cheap: when the words' entries fill at most SearchTuning::plainPages
+//      index pages together (index_pages), the plain statement runs as it is;
+//   2. sample: the newest rows are read, up to sampleRows rows or
+//      sampleBytes of texts, and each is matched against the words
+//      (row_words), its texts as far as their first rowPrefixBytes once a
+//      long one was met; a row that holds them all is found. A row its
+//      beginnings leave open stops the walk: the rarest words drive from it
+//      when their match is cheap, otherwise it is read whole (settle), and
+//      so is every row left open after it;
+//   3. past the sample: while nothing is found, FTS5 is asked, within
+//      absentPages, whether the rarest words occur together at all
+//      (noneHolds); the words rare in the sample whose match stays under
+//      plainPages drive it newest first (drive), the others checked on each
+//      row; when every word is common, the newest rows go on (scan);
+//   4. budgets: drive past candidateBudget rows, or either past readBytes or
+//      wholeBytes, hands over to the plain statement; scan past scanBudget
+//      rows hands over to drive, by the rarest word.
+//
+// Details: the filter bounds every statement by its seq range and is checked
+// on each row read (shown). The statements load the texts until one is long
+// (stopsLoading), then are made again from the next row down without them: a
+// loaded text of megabytes is read whole before a byte of it is looked at.
+// keep() holds what an answer shows of each row found, so that the answer
+// reads only its texts (keptRows). A word of kLongPhrase tokens or more
+// drives as the exact phrase of its first few.
 #include "library/search/fast_search.h"
 
 #include <algorithm>
@@ -120,10 +149,10 @@ bool FastSearch::noneHolds(uint32_t subset) {
 
 bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
   if (terms == 0) return true;
-  return (rowWords(row, terms) & terms) == terms;
+  return (termsHeld(row, terms) & terms) == terms;
 }
 
-RowWords::Held FastSearch::read(const sqlite::Statement& row, uint32_t wanted, bool whole) {
+RowWords::Held FastSearch::termsOf(const sqlite::Statement& row, uint32_t wanted, bool whole) {
   using namespace statements::searchRow;
   const int64_t seq = row.integer(kSeq);
   const std::string_view finalType = row.bytes(kFinalType);
@@ -136,8 +165,8 @@ RowWords::Held FastSearch::read(const sqlite::Statement& row, uint32_t wanted, b
   return held;
 }
 
-uint32_t FastSearch::rowWords(const sqlite::Statement& row, uint32_t wanted) {
-  return read(row, wanted, true).found;
+uint32_t FastSearch::termsHeld(const sqlite::Statement& row, uint32_t wanted) {
+  return termsOf(row, wanted, true).found;
 }
 
 bool FastSearch::stopsLoading(const sqlite::Statement& row) {
@@ -175,7 +204,7 @@ void FastSearch::settle(SampleRow& row) {
 void FastSearch::keep(const sqlite::Statement& row) {
   using namespace statements::searchRow;
   const int64_t seq = row.integer(kSeq);
-  ReadRow& kept = read_[seq];
+  FoundRow& kept = kept_[seq];
   kept.seq = seq;
   kept.id = row.text(kId).value_or("");
   kept.createdAt = row.real(kCreatedAt);
@@ -185,11 +214,11 @@ void FastSearch::keep(const sqlite::Statement& row) {
   kept.rawType = row.bytes(kRawType);
 }
 
-std::vector<ReadRow> FastSearch::readRows(std::span<const int64_t> seqs) {
-  std::vector<ReadRow> rows;
+std::vector<FoundRow> FastSearch::keptRows(std::span<const int64_t> seqs) {
+  std::vector<FoundRow> rows;
   for (const int64_t seq : seqs) {
-    const auto at = read_.find(seq);
-    if (at != read_.end()) rows.push_back(std::move(at->second));
+    const auto at = kept_.find(seq);
+    if (at != kept_.end()) rows.push_back(std::move(at->second));
   }
   return rows;
 }
@@ -216,7 +245,7 @@ bool FastSearch::extendSample() {
   // tells how common each term is, and a row's rest is read only when its
   // turn comes.
   const int64_t seq = row.integer(kSeq);
-  const RowWords::Held held = read(row, all_, false);
+  const RowWords::Held held = termsOf(row, all_, false);
   sampledBytes_ += held.bytes;
   SampleRow& sampled = sample_.emplace_back();
   sampled.seq = seq;
@@ -251,7 +280,7 @@ std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
   const sqlite::Named values[] = {{":expression", std::string_view(expression)}, {":limit", limit}};
   sqlite::Statement statement = connection_.prepare(statements::searchSeqs, values);
   std::vector<int64_t> found;
-  while (statement.step()) found.push_back(statement.integer(0));
+  while (statement.step()) found.push_back(statement.integer(statements::searchSeqsRow::kSeq));
   return found;
 }
 
@@ -276,7 +305,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
       return plain(subset, limit);
     }
     const int64_t seq = row.integer(kSeq);
-    if (shown(row) && ((rowWords(row, subset & ~sure) | sure) & subset) == subset) {
+    if (shown(row) && ((termsHeld(row, subset & ~sure) | sure) & subset) == subset) {
       keep(row);
       found.push_back(seq);
       if (static_cast<int64_t>(found.size()) == limit) break;

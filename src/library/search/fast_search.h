@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "library/row_filter.h"
+#include "library/search/found_row.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
-#include "library/search/read_row.h"
 #include "library/search/row_words.h"
 #include "library/search/search_terms.h"
 #include "library/search/search_tuning.h"
@@ -51,9 +51,9 @@ class FastSearch {
   // read rows up to the budget to prove it.
   bool noneHolds(uint32_t subset);
 
-  // Of the rows `seqs`, those this search read on its way, in no
+  // Of the rows `seqs`, those this search kept on its way, in no
   // particular order; the others must be read again to be shown.
-  std::vector<ReadRow> readRows(std::span<const int64_t> seqs);
+  std::vector<FoundRow> keptRows(std::span<const int64_t> seqs);
 
  private:
   struct SampleRow {
@@ -76,9 +76,9 @@ class FastSearch {
   // What the row at `row` shows of the terms of `wanted`: its beginnings, or
   // with `whole` every term settled; the texts its statement loaded are read
   // as they are, and the row's bytes counted.
-  RowWords::Held read(const sqlite::Statement& row, uint32_t wanted, bool whole);
+  RowWords::Held termsOf(const sqlite::Statement& row, uint32_t wanted, bool whole);
   // The terms of `wanted` that the row at `row` holds.
-  uint32_t rowWords(const sqlite::Statement& row, uint32_t wanted);
+  uint32_t termsHeld(const sqlite::Statement& row, uint32_t wanted);
   // Whether the row at `row` had its texts loaded and they were long: then
   // no statement made from here on loads them, and the caller makes its
   // statement again for the rows after this one.
@@ -133,7 +133,7 @@ class FastSearch {
   std::vector<double> driverPages_;
 
   // The rows found, or about to be, as keep() read them.
-  std::unordered_map<int64_t, ReadRow> read_;
+  std::unordered_map<int64_t, FoundRow> kept_;
 };
 
 }  // namespace parlino

@@ -17,21 +17,24 @@ constexpr char kMainIndex = '0';
 
 void IndexPages::refresh() {
   if (!version_) {
+    const sqlite::Named unset[] = {{":segment", int64_t{0}}, {":key", int64_t{0}}};
     version_ = connection_.prepare(statements::dataVersion);
-    before_ = connection_.prepare(statements::indexPageBefore, std::array<sqlite::Value, 2>{});
-    from_ = connection_.prepare(statements::indexPageFrom, std::array<sqlite::Value, 2>{});
+    before_ = connection_.prepare(statements::indexPageBefore, unset);
+    from_ = connection_.prepare(statements::indexPageFrom, unset);
   }
   version_.reset();
-  const int64_t version = version_.step() ? version_.integer(0) : -1;
+  const int64_t version =
+      version_.step() ? version_.integer(statements::dataVersionRow::kVersion) : -1;
   version_.reset();
   if (version == dataVersion_ && version != -1) return;
+  using namespace statements::indexSegmentRow;
   segments_.clear();
-  const sqlite::Value first[] = {int64_t{-1}};
+  const sqlite::Named first[] = {{":after", int64_t{-1}}};
   sqlite::Statement next = connection_.prepare(statements::indexSegment, first);
   while (next.step()) {
-    const int64_t segment = next.integer(0);
-    segments_.emplace_back(segment, next.integer(1));
-    const sqlite::Value after[] = {segment};
+    const int64_t segment = next.integer(kSegment);
+    segments_.emplace_back(segment, next.integer(kLastPage));
+    const sqlite::Named after[] = {{":after", segment}};
     next.rebind(after);
   }
   dataVersion_ = version;
@@ -39,11 +42,12 @@ void IndexPages::refresh() {
 
 int64_t IndexPages::page(sqlite::Statement& statement, int64_t segment, const std::string& key,
                          int64_t otherwise) {
-  const sqlite::Value values[] = {segment, sqlite::Blob{key}};
+  using namespace statements::indexPageRow;
+  const sqlite::Named values[] = {{":segment", segment}, {":key", sqlite::Blob{key}}};
   statement.rebind(values);
   int64_t found = otherwise;
-  if (statement.step() && !statement.isNull(0)) {
-    found = statement.integer(0);
+  if (statement.step() && !statement.isNull(kPage)) {
+    found = statement.integer(kPage);
   }
   // A statement kept between searches must not keep its read open.
   statement.reset();

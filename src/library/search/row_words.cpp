@@ -2,17 +2,15 @@
 
 #include <array>
 
+#include "library/search/search_statements.h"
+
 namespace parlino {
 
 namespace {
 
 constexpr const char* kColumns[] = {"final_text", "raw_text"};
 
-// Binds: seq. One text of a row, for values incremental reading cannot give
-// as the index read them: numbers (indexed as their text) and the texts of a
-// library stored in UTF-16 (indexed in UTF-8).
-constexpr const char* kWholeText[] = {"SELECT final_text FROM dictations WHERE seq = ?",
-                                      "SELECT raw_text FROM dictations WHERE seq = ?"};
+constexpr const char* kTextBySeq[] = {statements::finalTextBySeq, statements::rawTextBySeq};
 
 // Where a text read up to a byte count can end so that the tokenizer reads
 // it as it reads the whole text up to there. FTS5's tokenizers take every
@@ -40,8 +38,8 @@ bool RowWords::storedAsUtf8() {
   return *utf8_;
 }
 
-RowWords::Text RowWords::read(int column, int64_t seq, std::string_view type,
-                              std::optional<int64_t> bytes) {
+RowWords::Text RowWords::textOf(int column, int64_t seq, std::string_view type,
+                                std::optional<int64_t> bytes) {
   if (type == "null") return {};
   if (sqlite::readsIncrementally(type) && storedAsUtf8()) {
     const int64_t size = values_[column].read(seq, bytes.value_or(INT64_MAX), buffer_);
@@ -49,14 +47,14 @@ RowWords::Text RowWords::read(int column, int64_t seq, std::string_view type,
     return {std::string_view(buffer_).substr(0, characterEnd(buffer_)), size, true};
   }
   sqlite::Statement& whole = whole_[column];
-  const sqlite::Value values[] = {seq};
+  const sqlite::Named values[] = {{":seq", seq}};
   if (!whole) {
-    whole = connection_.prepare(kWholeText[column], values);
+    whole = connection_.prepare(kTextBySeq[column], values);
   } else {
     whole.rebind(values);
   }
   if (!whole.step()) return {};
-  const std::string_view text = whole.bytes(0);
+  const std::string_view text = whole.bytes(statements::textBySeqRow::kText);
   return {text, static_cast<int64_t>(text.size()), false};
 }
 
@@ -80,7 +78,7 @@ RowWords::Held RowWords::beginnings(int64_t seq, std::string_view finalType,
       if (held.cut != 0) held.bytes += size(column, seq, types[column]);
       continue;
     }
-    const Text text = read(column, seq, types[column], prefixBytes_);
+    const Text text = textOf(column, seq, types[column], prefixBytes_);
     held.bytes += text.size;
     if (text.cut) held.cut |= uint8_t{1} << column;
     held.found |= matcher_.match(text.bytes, text.cut, wanted & ~held.found);
@@ -100,7 +98,7 @@ uint32_t RowWords::rest(int64_t seq, std::string_view finalType, std::string_vie
   uint32_t found = 0;
   for (int column = 0; column < 2 && (found & held.unsure) != held.unsure; ++column) {
     if ((held.cut >> column & 1) == 0) continue;
-    const Text text = read(column, seq, types[column], std::nullopt);
+    const Text text = textOf(column, seq, types[column], std::nullopt);
     wholeBytes_ += text.size;
     found |= matcher_.match(text.bytes, false, held.unsure & ~found);
   }

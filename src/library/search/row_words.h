@@ -65,7 +65,7 @@ class RowWords {
     bool cut = false;
   };
   // The text of `column` (0 final, 1 raw), its first `bytes` bytes or whole.
-  Text read(int column, int64_t seq, std::string_view type, std::optional<int64_t> bytes);
+  Text textOf(int column, int64_t seq, std::string_view type, std::optional<int64_t> bytes);
   // The whole size of a text read incrementally; 0 for any other.
   int64_t size(int column, int64_t seq, std::string_view type);
   bool storedAsUtf8();

@@ -11,22 +11,24 @@
 //      statement is the quickest way and runs as it is;
 //   2. newest rows: the newest rows are checked against the words with the
 //      tokenizer (term_matcher), which also shows how common each word is.
-//      The statements load the texts until one is longer than 16 KB; from
-//      there each text is read only as far as its first 16 KB (row_words),
-//      so a dictation of megabytes costs little when it shows the words
-//      early. A row its beginning leaves open is settled when its turn comes:
-//      by the rarest words driving from it (step 3) when they are cheap to
-//      match, otherwise by reading it whole;
+//      The statements load the texts until one is longer than
+//      SearchTuning::rowPrefixBytes; from there each text is read only as
+//      far as its first rowPrefixBytes (row_words), so a dictation of
+//      megabytes costs little when it shows the words early. A row its
+//      beginning leaves open is settled when its turn comes: by the rarest
+//      words driving from it (step 3) when they are cheap to match,
+//      otherwise by reading it whole;
 //   3. rarest-word drive: when the newest rows hold no match, FTS5 is first
 //      asked, cheaply, whether any row holds the rarest words together; when
 //      none does, nothing matches and the search ends (most questions an
 //      assistant asks match nothing as a whole). Otherwise the rarest words
 //      drive an FTS5 match newest first and the others are checked on each
 //      row found; when every word is common, the newest rows keep driving;
-//   4. plain statement: past the work budgets of SearchTuning (rows, and
-//      bytes: a row's status lies past its texts, so every row read is read
-//      to its end), and wherever the table's declaration is not one the fast
-//      path understands.
+//   4. plain statement: past the work budgets of SearchTuning (rows:
+//      candidateBudget, scanBudget; and bytes: readBytes, wholeBytes, since
+//      a row's status lies past its texts, so every row read is read to its
+//      end), and wherever the table's declaration is not one the fast path
+//      understands.
 // Closest (the words together match nothing; closest_matches, its policy in
 // closest_policy), ranked by relevance rather than newest first:
 //   1. content words: function words ("does", "the", "why") are left out,
@@ -65,7 +67,7 @@
 // Details: every statement of one search runs in the caller's read
 // transaction, so a writer committing in between changes nothing halfway.
 // The rows the fast path found are handed over with what it read of them
-// (read_row), so the answer reads only their texts, and only as far as it
+// (found_row), so the answer reads only their texts, and only as far as it
 // shows them.
 #include "library/search/search.h"
 
@@ -83,36 +85,39 @@
 namespace parlino {
 
 const FtsTokenizer* Search::tokenizer() {
-  if (tokenizer_) return tokenizer_->has_value() ? &**tokenizer_ : nullptr;
-  if (!schema_.declaration) {
+  if (tokenizer_.made) return tokenizer_.get();
+  LookedUp<std::string>& declaration = schema_.declaration;
+  if (!declaration.made) {
     std::optional<std::string> sql;
     try {
       sqlite::Statement statement = connection_.prepare(statements::ftsDeclaration);
-      if (statement.step()) sql = statement.text(0);
+      if (statement.step()) sql = statement.text(statements::ftsDeclarationRow::kSql);
     } catch (const MCPError& error) {
       // A lock is worth another try; anything else leaves the plain
       // statement, which answers the same.
       if (sqlite::isLock(error.sqliteCode())) return nullptr;
     }
-    schema_.declaration = std::move(sql);
+    declaration = {.made = true, .found = std::move(sql)};
   }
-  const std::optional<std::string>& sql = *schema_.declaration;
-  const auto words = sql ? fastSearchTokenizer(*sql) : std::nullopt;
+  const auto words = declaration.found ? fastSearchTokenizer(*declaration.found) : std::nullopt;
   if (words) tokenizerWords_ = *words;
-  tokenizer_.emplace(words ? FtsTokenizer::create(connection_, *words) : std::nullopt);
-  return tokenizer_->has_value() ? &**tokenizer_ : nullptr;
+  tokenizer_ = {.made = true,
+                .found = words ? FtsTokenizer::create(connection_, *words) : std::nullopt};
+  return tokenizer_.get();
 }
 
 const FtsTokenizer* Search::stemmer() {
-  if (stemmer_) return stemmer_->has_value() ? &**stemmer_ : nullptr;
+  if (stemmer_.made) return stemmer_.get();
   if (tokenizer() == nullptr) return nullptr;
   // FTS5's porter wraps the tokenizer named after it, so the stems are those
   // of the very tokens the index holds.
   std::vector<std::string> words = {"porter"};
   words.insert(words.end(), tokenizerWords_.begin(), tokenizerWords_.end());
-  stemmer_.emplace(tokenizerWords_.front() == "porter" ? std::nullopt
-                                                       : FtsTokenizer::create(connection_, words));
-  return stemmer_->has_value() ? &**stemmer_ : nullptr;
+  stemmer_ = {.made = true,
+              .found = tokenizerWords_.front() == "porter"
+                           ? std::nullopt
+                           : FtsTokenizer::create(connection_, words)};
+  return stemmer_.get();
 }
 
 IndexPages& Search::indexPages() {
@@ -136,7 +141,7 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
     FastSearch fast(connection_, indexPages(), *tokenizer, terms, tuning_, filter);
     const uint32_t all = (uint32_t{1} << terms.size()) - 1;
     result.seqs = fast.cheap(all) ? fast.plain(all, limit) : fast.search(all, limit);
-    result.read = fast.readRows(result.seqs);
+    result.kept = fast.keptRows(result.seqs);
   }
   if (!result.seqs.empty() || !closest) return result;
 

@@ -9,9 +9,9 @@
 
 #include "library/records.h"
 #include "library/row_filter.h"
+#include "library/search/found_row.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
-#include "library/search/read_row.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
 
@@ -24,17 +24,28 @@ namespace parlino {
 // words they were ranked by.
 struct SearchOutcome {
   std::vector<int64_t> seqs;
-  // Those of the rows found that the search read whole on its way.
-  std::vector<ReadRow> read;
+  // Those of the rows found that the search read whole on its way, kept
+  // with what an answer shows of them but their texts.
+  std::vector<FoundRow> kept;
   std::optional<std::string> plainExpression;
   std::optional<ClosestWords> closest;
 };
 
+// Something looked up at most once: whether the lookup was made, and what it
+// found, which may be nothing.
+template <typename T>
+struct LookedUp {
+  bool made = false;
+  std::optional<T> found;
+
+  const T* get() const { return found ? &*found : nullptr; }
+};
+
 // What the search reads from the schema, once: the full-text table's
-// declaration (nothing inside: there is no such table). Whoever knows when the
+// declaration (nothing found: there is no such table). Whoever knows when the
 // schema may have changed keeps it beyond one connection.
 struct SearchSchema {
-  std::optional<std::optional<std::string>> declaration;
+  LookedUp<std::string> declaration;
 };
 
 // The search over one connection, with what it keeps between searches: the
@@ -67,9 +78,9 @@ class Search {
   sqlite::Connection& connection_;
   SearchTuning tuning_;
   SearchSchema& schema_;
-  std::optional<std::optional<FtsTokenizer>> tokenizer_;
+  LookedUp<FtsTokenizer> tokenizer_;
   std::vector<std::string> tokenizerWords_;  // its name and arguments
-  std::optional<std::optional<FtsTokenizer>> stemmer_;
+  LookedUp<FtsTokenizer> stemmer_;
   std::unique_ptr<IndexPages> indexPages_;
 };
 

@@ -67,33 +67,62 @@ SELECT d.seq
 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
 WHERE dictations_fts MATCH :expression AND d.status = 'done'
 ORDER BY f.rowid DESC LIMIT :limit)sql";
+namespace searchSeqsRow {
+enum Column { kSeq };
+}  // namespace searchSeqsRow
 
 // Whether any finished dictation holds :expression.
 inline constexpr const char* searchOccurs = R"sql(
 SELECT 1 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
 WHERE dictations_fts MATCH :expression AND d.status = 'done' LIMIT 1)sql";
 
-// Binds: the segment after which to look. The index's next segment and the
-// page its last key lies on; the index keys every segment by its first key on
-// each page.
-inline constexpr const char* indexSegment =
-    "SELECT segid, pgno FROM dictations_fts_idx WHERE segid = "
-    "(SELECT min(segid) FROM dictations_fts_idx WHERE segid > ?) ORDER BY term DESC LIMIT 1";
+// The index's next segment after :after and the page its last key lies on;
+// the index keys every segment by its first key on each page.
+inline constexpr const char* indexSegment = R"sql(
+SELECT segid, pgno FROM dictations_fts_idx
+WHERE segid = (SELECT min(segid) FROM dictations_fts_idx WHERE segid > :after)
+ORDER BY term DESC LIMIT 1)sql";
+namespace indexSegmentRow {
+enum Column { kSegment, kLastPage };
+}  // namespace indexSegmentRow
 
-// Binds: segment, key. The page of that segment holding the last key before `key`.
-inline constexpr const char* indexPageBefore =
-    "SELECT pgno FROM dictations_fts_idx WHERE segid = ? AND term < ? ORDER BY term DESC LIMIT 1";
+// The page of segment :segment holding the last key before :key.
+inline constexpr const char* indexPageBefore = R"sql(
+SELECT pgno FROM dictations_fts_idx WHERE segid = :segment AND term < :key
+ORDER BY term DESC LIMIT 1)sql";
 
-// Binds: segment, key. The first page of that segment starting at or after `key`.
-inline constexpr const char* indexPageFrom =
-    "SELECT pgno FROM dictations_fts_idx WHERE segid = ? AND term >= ? ORDER BY term LIMIT 1";
+// The first page of segment :segment starting at or after :key.
+inline constexpr const char* indexPageFrom = R"sql(
+SELECT pgno FROM dictations_fts_idx WHERE segid = :segment AND term >= :key
+ORDER BY term LIMIT 1)sql";
+namespace indexPageRow {
+enum Column { kPage };
+}  // namespace indexPageRow
 
-// Binds: nothing. Changes whenever another connection commits, so what was
-// read of the index's layout is still true while it stays the same.
+// Changes whenever another connection commits, so what was read of the
+// index's layout is still true while it stays the same.
 inline constexpr const char* dataVersion = "PRAGMA data_version";
+namespace dataVersionRow {
+enum Column { kVersion };
+}  // namespace dataVersionRow
 
-// Binds: nothing. The full-text table's declaration.
-inline constexpr const char* ftsDeclaration =
-    "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'dictations_fts' COLLATE NOCASE";
+// The full-text table's declaration.
+inline constexpr const char* ftsDeclaration = R"sql(
+SELECT sql FROM sqlite_master
+WHERE type = 'table' AND name = 'dictations_fts' COLLATE NOCASE)sql";
+namespace ftsDeclarationRow {
+enum Column { kSql };
+}  // namespace ftsDeclarationRow
+
+// One text of the row :seq, for values incremental reading cannot give as
+// the index read them: numbers (indexed as their text) and the texts of a
+// library stored in UTF-16 (indexed in UTF-8).
+inline constexpr const char* finalTextBySeq = R"sql(
+SELECT final_text FROM dictations WHERE seq = :seq)sql";
+inline constexpr const char* rawTextBySeq = R"sql(
+SELECT raw_text FROM dictations WHERE seq = :seq)sql";
+namespace textBySeqRow {
+enum Column { kText };
+}  // namespace textBySeqRow
 
 }  // namespace parlino::statements

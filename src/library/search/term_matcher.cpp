@@ -19,8 +19,8 @@ class TermMatcher::Reader final : public FtsTokenizer::Sink {
       if ((wanted_ & bit) != 0 && (found_ & bit) == 0 && endsWith(terms[i], token)) found_ |= bit;
     }
     std::vector<std::string>& recent = matcher_.recent_;
-    if (!recent.empty()) recent[read_ & (recent.size() - 1)].assign(token);
-    ++read_;
+    if (!recent.empty()) recent[seen_ & (recent.size() - 1)].assign(token);
+    ++seen_;
     return (found_ & wanted_) != wanted_;
   }
 
@@ -33,9 +33,9 @@ class TermMatcher::Reader final : public FtsTokenizer::Sink {
   bool endsWith(const SearchTerm& term, std::string_view token) const {
     const size_t length = term.tokens.size();
     if (length == 0 || !token.starts_with(term.tokens.back())) return false;
-    if (read_ < length - 1) return false;
+    if (seen_ < length - 1) return false;
     const std::vector<std::string>& recent = matcher_.recent_;
-    const size_t first = read_ - (length - 1);
+    const size_t first = seen_ - (length - 1);
     for (size_t k = 0; k + 1 < length; ++k) {
       if (recent[(first + k) & (recent.size() - 1)] != term.tokens[k]) return false;
     }
@@ -46,7 +46,7 @@ class TermMatcher::Reader final : public FtsTokenizer::Sink {
   size_t end_;  // tokens that reach this far are left out
   uint32_t wanted_;
   uint32_t found_ = 0;
-  size_t read_ = 0;  // tokens read
+  size_t seen_ = 0;  // tokens read
 };
 
 TermMatcher::TermMatcher(const FtsTokenizer& tokenizer, std::span<const SearchTerm> terms)

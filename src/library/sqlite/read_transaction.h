@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/sqlite/connection.h"
+#include "library/sqlite/sqlite_statements.h"
 
 namespace parlino::sqlite {
 
@@ -11,10 +12,10 @@ namespace parlino::sqlite {
 class ReadTransaction {
  public:
   explicit ReadTransaction(Connection& connection) : connection_(connection) {
-    open_ = connection.execute("BEGIN") == SQLITE_OK;
+    open_ = connection.execute(statements::begin) == SQLITE_OK;
   }
   ~ReadTransaction() {
-    if (open_) connection_.execute("COMMIT");
+    if (open_) connection_.execute(statements::commit);
   }
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "library/sqlite/sqlite_statements.h"
+
 namespace parlino::sqlite {
 
 int64_t ValueBytes::read(int64_t rowid, int64_t bytes, std::string& into) {
@@ -25,8 +27,8 @@ int64_t ValueBytes::read(int64_t rowid, int64_t bytes, std::string& into) {
 }
 
 bool storedAsUtf8(Connection& connection) {
-  Statement encoding = connection.prepare("PRAGMA encoding");
-  return encoding.step() && encoding.bytes(0) == "UTF-8";
+  Statement encoding = connection.prepare(statements::encoding);
+  return encoding.step() && encoding.bytes(statements::encodingRow::kEncoding) == "UTF-8";
 }
 
 }  // namespace parlino::sqlite

@@ -11,7 +11,7 @@ namespace parlino {
 // end for its status and its app, and the answer takes what lies there from
 // this rather than read the row to its end again; its texts are read only as
 // far as the answer shows them.
-struct ReadRow {
+struct FoundRow {
   int64_t seq = 0;
   std::string id;
   double createdAt = 0;
