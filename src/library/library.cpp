@@ -30,22 +30,11 @@ namespace {
 constexpr int kOpenFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr std::chrono::milliseconds kBusyTimeout{2000};
 
-constexpr const char* kTooLong = "The library took too long to answer; try again.";
 constexpr const char* kSearchTooLong = "The search took too long; try fewer or longer words.";
 
 // Bytes. The app's ids are a few dozen; an id past this is looked up with
 // care for memory rather than speed.
 constexpr size_t kLongId = 4096;
-
-// How many of the created_at index's entries may be read to find where a
-// time window begins and ends. A window that reaches the present is read
-// newest first from its end anyway, and when it is large its newest rows
-// fill a listing at once: then bounding it costs more than it saves, hence
-// the small count. A window that ends in the past must be found before
-// anything of it is read: reading the rows after it newest first costs a row
-// where an index entry costs a few bytes.
-constexpr int64_t kOpenWindowEntries = 200;
-constexpr int64_t kClosedWindowEntries = 100000;
 
 // The header's read and write versions (bytes 18 and 19) are 2 in
 // write-ahead-log mode; only then can an immutable open stand in.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/mcp_error.h"
+#include "library/overview.h"
 #include "library/records.h"
 #include "library/row_filter.h"
 #include "library/schema_facts.h"
@@ -79,6 +80,11 @@ class Library {
   SearchResult searchOrClosest(std::string_view text, int64_t limit, const RowFilter& filter = {},
                                int64_t textBytes = kWholeText);
 
+  // The figures of an overview of the rows `request` admits (overview.cpp),
+  // all read in one transaction; `edgesFor` gives its buckets' edges once the
+  // first and last rows are known.
+  Overview overview(const OverviewRequest& request, const BucketEdges& edgesFor);
+
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
   std::optional<Dictation> dictation(std::string_view id);
@@ -100,6 +106,17 @@ class Library {
   Search& searcher() { return search_; }
 
  private:
+  static constexpr const char* kTooLong = "The library took too long to answer; try again.";
+  // How many of the created_at index's entries may be read to find where a
+  // time window begins and ends. A window that reaches the present is read
+  // newest first from its end anyway, and when it is large its newest rows
+  // fill a listing at once: then bounding it costs more than it saves, hence
+  // the small count. A window that ends in the past must be found before
+  // anything of it is read: reading the rows after it newest first costs a row
+  // where an index entry costs a few bytes.
+  static constexpr int64_t kOpenWindowEntries = 200;
+  static constexpr int64_t kClosedWindowEntries = 100000;
+
   // Which indexes the library's schema offers, looked up on first use and
   // kept once the lookup succeeded; a lookup that met a lock is tried again
   // on the next use.

@@ -15,5 +15,7 @@ std::string searchDictations(const nlohmann::json& arguments, const ToolContext&
 std::string recentDictations(const nlohmann::json& arguments, const ToolContext& context);
 std::string getDictation(const nlohmann::json& arguments, const ToolContext& context);
 std::string listDictionary(const nlohmann::json& arguments, const ToolContext& context);
+// In overview_tool.cpp.
+std::string dictationOverview(const nlohmann::json& arguments, const ToolContext& context);
 
 }  // namespace parlino
