@@ -28,6 +28,7 @@
 #include "library/search/closest_statements.h"
 #include "library/search/fts_query.h"
 #include "library/search/function_words.h"
+#include "library/search/index_pages.h"
 #include "library/search/search_terms.h"
 #include "library/sqlite/read_transaction.h"
 #include "library/sqlite/result_code.h"
@@ -121,6 +122,8 @@ struct WordStats {
   int64_t count = 0;
   int64_t rows = 0;
   int64_t lastRow = -1;
+  // How often it was dictated as the token itself, and in other spellings.
+  int64_t asToken = 0;
   std::vector<std::pair<std::string, int64_t>> spellings;
 };
 
@@ -135,7 +138,11 @@ class WordCounter final : public FtsTokenizer::Sink {
   bool token(std::string_view token, int start, int end) override {
     ++words_;
     if (isFunctionWord(token)) return true;
-    WordStats& stats = words[std::string(token)];
+    // One key reused, so that a word met again costs no allocation.
+    key_.assign(token);
+    auto found = words.find(key_);
+    if (found == words.end()) found = words.emplace(key_, WordStats{}).first;
+    WordStats& stats = found->second;
     ++stats.count;
     if (stats.lastRow != row_) {
       stats.lastRow = row_;
@@ -145,12 +152,17 @@ class WordCounter final : public FtsTokenizer::Sink {
         start >= 0 && end >= start && static_cast<size_t>(end) <= text_.size()
             ? text_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start))
             : token;
-    auto found = std::find_if(stats.spellings.begin(), stats.spellings.end(),
-                              [&](const auto& known) { return known.first == spelling; });
-    if (found == stats.spellings.end()) {
+    // Most words are dictated as the index holds them.
+    if (spelling == token) {
+      ++stats.asToken;
+      return true;
+    }
+    auto known = std::find_if(stats.spellings.begin(), stats.spellings.end(),
+                              [&](const auto& other) { return other.first == spelling; });
+    if (known == stats.spellings.end()) {
       stats.spellings.emplace_back(std::string(spelling), 1);
     } else {
-      ++found->second;
+      ++known->second;
     }
     return true;
   }
@@ -161,20 +173,22 @@ class WordCounter final : public FtsTokenizer::Sink {
 
  private:
   std::string_view text_;
+  std::string key_;
   int64_t row_ = 0;
   int64_t words_ = 0;
 };
 
 // The spelling dictated most often; the first in byte order among equals.
 std::string commonestSpelling(const WordStats& stats, const std::string& token) {
-  const std::pair<std::string, int64_t>* best = nullptr;
-  for (const auto& spelling : stats.spellings) {
-    if (best == nullptr || spelling.second > best->second ||
-        (spelling.second == best->second && spelling.first < best->first)) {
+  const std::string* best = &token;
+  int64_t most = stats.asToken;
+  for (const auto& [spelling, count] : stats.spellings) {
+    if (count > most || (count == most && spelling < *best)) {
       best = &spelling;
+      most = count;
     }
   }
-  return sanitizeUtf8(best != nullptr ? best->first : token);
+  return sanitizeUtf8(*best);
 }
 
 // The rows of the full-text index, from FTS5's own record of its totals;
@@ -197,7 +211,7 @@ struct Candidate {
   double bound;  // the best weight it can have: as if no row outside the sample held it
 };
 
-std::vector<OverviewWord> standoutWords(sqlite::Connection& connection,
+std::vector<OverviewWord> standoutWords(sqlite::Connection& connection, IndexPages& pages,
                                         const std::unordered_map<std::string, WordStats>& words) {
   std::vector<OverviewWord> found;
   const auto rows = indexedRows(connection);
@@ -229,6 +243,11 @@ std::vector<OverviewWord> standoutWords(sqlite::Connection& connection,
   for (const Candidate& candidate : candidates) {
     if (best.size() == kStandoutWords && candidate.bound <= best.back().weight) break;
     if (lookups++ == kStandoutLookups) break;
+    // A word whose entries fill many pages is in a large share of the
+    // library, so it does not stand out from it; and counting its rows would
+    // read all of those pages.
+    const auto filled = pages.pages(*candidate.token, false);
+    if (!filled || *filled > kStandoutPages) continue;
     holding.rebind(std::array<sqlite::Value, 1>{std::string_view(*candidate.token)});
     if (!holding.step()) continue;
     const int64_t holders = holding.integer(0);
@@ -341,7 +360,8 @@ Overview Library::overview(const OverviewRequest& request, const BucketEdges& ed
   overview.words = counter.total();
 
   // 4. standing out
-  if (search_.tokenizer() != nullptr) overview.standout = standoutWords(connection_, counter.words);
+  if (search_.tokenizer() != nullptr)
+    overview.standout = standoutWords(connection_, search_.indexPages(), counter.words);
   return overview;
 }
 

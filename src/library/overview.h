@@ -26,6 +26,10 @@ inline constexpr size_t kStandoutWords = 15;
 // Words whose rows in the whole library are looked up in the index, at most:
 // each costs a read of that word's entries.
 inline constexpr int kStandoutLookups = 200;
+// Pages of the full-text index above which a word's entries are too many to
+// stand out: such a word is in thousands of dictations (some 500 rows
+// of one word fill a page).
+inline constexpr double kStandoutPages = 16;
 // Bytes of one text read for its words: a dictation of megabytes adds no
 // more words than its first megabyte shows.
 inline constexpr int64_t kOverviewTextBytes = int64_t{1} << 20;
