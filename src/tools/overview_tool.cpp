@@ -36,10 +36,10 @@ std::string periodText(std::optional<double> start, std::optional<double> end,
                        const UserZone& zone) {
   const std::string in = " (" + zone.id + ")";
   if (start && end) {
-    return dateText(localDate(*start, zone)) + " to " + dateText(localDate(*end, zone)) + in;
+    return dateText(calendarDate(*start, zone)) + " to " + dateText(calendarDate(*end, zone)) + in;
   }
-  if (start) return "from " + dateText(localDate(*start, zone)) + in;
-  if (end) return "to " + dateText(localDate(*end, zone)) + in;
+  if (start) return "from " + dateText(calendarDate(*start, zone)) + in;
+  if (end) return "to " + dateText(calendarDate(*end, zone)) + in;
   return "the whole library" + in;
 }
 

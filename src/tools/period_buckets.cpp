@@ -1,6 +1,7 @@
 #include "tools/period_buckets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace parlino {
@@ -12,10 +13,11 @@ using namespace std::chrono;
 constexpr int kMostDays = 31;
 constexpr int kMostWeeks = 26;
 constexpr int kMostMonths = 60;
-// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z: the years a header can show,
-// which also keeps a stray time from asking for millions of years.
+// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z: the years a header can show.
 constexpr double kEarliest = -62135596800.0;
 constexpr double kLatest = 253402300799.0;
+constexpr year_month_day kFirstDay{year{1}, January, day{1}};
+constexpr year_month_day kLastDay{year{9999}, December, day{31}};
 
 int monthIndex(year_month_day date) {
   return static_cast<int>(date.year()) * 12 + static_cast<int>(unsigned(date.month())) - 1;
@@ -28,6 +30,11 @@ year_month_day mondayOf(year_month_day date) {
 
 }  // namespace
 
+year_month_day calendarDate(double instant, const UserZone& zone) {
+  const double within = std::isnan(instant) ? 0.0 : std::clamp(instant, kEarliest, kLatest);
+  return std::clamp(localDate(within, zone), kFirstDay, kLastDay);
+}
+
 std::string dateText(year_month_day date) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(date.year()),
@@ -36,8 +43,8 @@ std::string dateText(year_month_day date) {
 }
 
 PeriodBuckets periodBuckets(double first, double last, const UserZone& zone) {
-  const year_month_day from = localDate(std::clamp(first, kEarliest, kLatest), zone);
-  const year_month_day to = localDate(std::clamp(last, kEarliest, kLatest), zone);
+  const year_month_day from = calendarDate(first, zone);
+  const year_month_day to = calendarDate(last, zone);
   PeriodBuckets buckets;
   // The starts of the buckets on the calendar, and one past the last;
   // calendar dates step by days, weeks, months and years, and each becomes

@@ -22,6 +22,10 @@ struct PeriodBuckets {
 // `last` falls on, both included.
 PeriodBuckets periodBuckets(double first, double last, const UserZone& zone);
 
+// The local date an instant falls on, held within the years 1 to 9999 that
+// the headers can show, so that a stray time asks for no million years.
+std::chrono::year_month_day calendarDate(double instant, const UserZone& zone);
+
 // "2026-11-02".
 std::string dateText(std::chrono::year_month_day date);
 
