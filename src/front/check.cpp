@@ -158,7 +158,7 @@ CheckOutcome checkLibrary(const Inputs& inputs) {
       "there and readable (" + std::to_string(static_cast<long long>(status.st_size)) + " bytes)");
   if (status.st_size == 0) {
     return fail(location.path +
-                " is empty (0 bytes), so none of the four tools can read it: the Parlino app "
+                " is empty (0 bytes), so none of the five tools can read it: the Parlino app "
                 "has not written its library there, or a copy of it stopped short. Fix: " +
                 pointElsewhere(location));
   }
@@ -234,7 +234,7 @@ CheckOutcome checkLibrary(const Inputs& inputs) {
     return fail(failureVerdict(failing, *failures[i], location,
                                diagnosis.fullTextIndexPresent.value.value_or(true)));
   }
-  addLine(report, "Verdict", "OK: all four tools can read this library.");
+  addLine(report, "Verdict", "OK: all five tools can read this library.");
   outcome.usable = true;
   return outcome;
 }

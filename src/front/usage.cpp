@@ -48,7 +48,7 @@ std::string usage(const Inputs& inputs) {
       "  --data-dir DIR    read DIR/library.sqlite\n"
       "  --check           report on the library the server would read (where it\n"
       "                    is, what is in it, whether the tools can read it) and\n"
-      "                    exit: 0 when all four tools would work, 1 otherwise\n"
+      "                    exit: 0 when all five tools would work, 1 otherwise\n"
       "  --print-config CLIENT\n"
       "                    print the entry that registers this program, with its\n"
       "                    path and the library's folder filled in, for CLIENT:\n"

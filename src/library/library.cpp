@@ -37,19 +37,6 @@ constexpr const char* kSearchTooLong = "The search took too long; try fewer or l
 // care for memory rather than speed.
 constexpr size_t kLongId = 4096;
 
-// How many of the created_at index's entries may be read to find where a
-// time window begins and ends; counting them costs a few microseconds each,
-// and past these counts it costs more than it saves. A window that reaches
-// the present is read newest first from its end anyway: a listing's newest
-// rows fill it at once, so it is bounded only when nearly empty; a search
-// that finds nothing in the window reads on to the window's start, so it is
-// bounded when that start is near. A window that ends in the past must be
-// found before anything of it is read: reading the rows after it newest
-// first costs a row where an index entry costs a few bytes.
-constexpr int64_t kOpenWindowListing = 200;
-constexpr int64_t kOpenWindowSearch = 2000;
-constexpr int64_t kClosedWindow = 20000;
-
 // The header's read and write versions (bytes 18 and 19) are 2 in
 // write-ahead-log mode; only then can an immutable open stand in.
 bool inWalMode(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/mcp_error.h"
+#include "library/overview.h"
 #include "library/records.h"
 #include "library/row_filter.h"
 #include "library/schema_facts.h"
@@ -83,6 +84,11 @@ class Library {
   SearchResult searchOrClosest(std::string_view text, int64_t limit, const RowFilter& filter = {},
                                int64_t textBytes = kWholeText, int64_t closestSkipped = 0);
 
+  // The figures of an overview of the rows `request` admits (overview.cpp),
+  // all read in one transaction; `edgesFor` gives its buckets' edges once the
+  // first and last rows are known.
+  Overview overview(const OverviewRequest& request, const BucketEdges& edgesFor);
+
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
   std::optional<Dictation> dictation(std::string_view id);
@@ -119,6 +125,19 @@ class Library {
   Search& searcher() { return search_; }
 
  private:
+  // How many of the created_at index's entries may be read to find where a
+  // time window begins and ends; counting them costs a few microseconds each,
+  // and past these counts it costs more than it saves. A window that reaches
+  // the present is read newest first from its end anyway: a listing's newest
+  // rows fill it at once, so it is bounded only when nearly empty; a search
+  // that finds nothing in the window reads on to the window's start, so it is
+  // bounded when that start is near. A window that ends in the past must be
+  // found before anything of it is read: reading the rows after it newest
+  // first costs a row where an index entry costs a few bytes.
+  static constexpr int64_t kOpenWindowListing = 200;
+  static constexpr int64_t kOpenWindowSearch = 2000;
+  static constexpr int64_t kClosedWindow = 20000;
+
   // Which indexes the library's schema offers, looked up on first use and
   // kept once the lookup succeeded; a lookup that met a lock is tried again
   // on the next use.

@@ -111,6 +111,50 @@ namespace windowRow {
 enum Column { kFrom, kTo, kRows };
 }  // namespace windowRow
 
+// The overview's statements: each yields the finished rows the filter's
+// range and window admit, with what the overview counts them by, reading no
+// text. Its status lies past a row's texts, so each row is read to its end,
+// but never copied.
+//
+// Over the whole library, or where no index on created_at helps: every row of
+// the filter's range, in seq order.
+inline constexpr const char* overviewScan = R"sql(
+SELECT seq, created_at, app_name FROM dictations
+WHERE status = 'done' AND seq {range} AND {window})sql";
+
+// A window with a start and no end, found through the created_at index ("+seq"
+// keeps SQLite from walking the table in seq order instead).
+inline constexpr const char* overviewFrom = R"sql(
+SELECT seq, created_at, app_name FROM dictations
+WHERE created_at >= :since AND status = 'done' AND +seq {range} AND {window})sql";
+
+// A window with an end, found through the created_at index; -9e999 is minus
+// infinity, below every number, where the window has no start.
+inline constexpr const char* overviewBetween = R"sql(
+SELECT seq, created_at, app_name FROM dictations
+WHERE created_at >= coalesce(:since, -9e999) AND created_at < :until AND status = 'done'
+  AND +seq {range} AND {window})sql";
+
+// The rows holding every word of :expression: FTS5 serves their rowids, and
+// each is looked up by seq.
+inline constexpr const char* overviewMatches = R"sql(
+SELECT d.seq, d.created_at, d.app_name
+FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
+WHERE dictations_fts MATCH :expression AND d.status = 'done' AND f.rowid {range} AND {window})sql";
+namespace overviewRow {
+enum Column { kSeq, kCreatedAt, kAppName };
+}  // namespace overviewRow
+
+// One row of the overview's sample: what its apps, hours, minutes and words
+// are counted from, the text as a listing shows it, cut as `recent` cuts it.
+inline constexpr const char* overviewSampleRow = R"sql(
+SELECT id, created_at, app_name, duration,
+       substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, :text_bytes)
+FROM dictations WHERE seq = :seq)sql";
+namespace overviewSampleColumn {
+enum Column { kId, kCreatedAt, kAppName, kDuration, kText };
+}  // namespace overviewSampleColumn
+
 // The join makes f.rowid equal d.seq, so ordering by f.rowid is ordering by
 // seq; FTS5 serves rowid order itself, so reading stops once :limit rows are
 // found, where ordering by d.seq would make SQLite collect and sort every

@@ -6,7 +6,7 @@
 
 namespace parlino {
 
-// The four read-only tools, in the order the client lists them. Built once at
+// The five read-only tools, in the order the client lists them. Built once at
 // start-up; every tools/list answer carries it. The descriptions of the time
 // arguments name the user's time zone.
 nlohmann::json catalogue(const UserZone& zone);

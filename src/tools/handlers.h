@@ -17,6 +17,8 @@ std::string searchDictations(const nlohmann::json& arguments, const ToolContext&
 std::string recentDictations(const nlohmann::json& arguments, const ToolContext& context);
 std::string getDictation(const nlohmann::json& arguments, const ToolContext& context);
 std::string listDictionary(const nlohmann::json& arguments, const ToolContext& context);
+// In overview_tool.cpp.
+std::string dictationOverview(const nlohmann::json& arguments, const ToolContext& context);
 
 // What get_dictation answers for the dictation with this id (not empty),
 // found as it finds it; nothing when there is none.

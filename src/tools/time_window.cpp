@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -288,6 +289,33 @@ std::string localTime(double instant, const UserZone& zone) {
     out += buffer;
   }
   return out;
+}
+
+year_month_day localDate(double instant, const UserZone& zone) {
+  return localReading(zone, instant).date;
+}
+
+double localDayStart(year_month_day date, const UserZone& zone) {
+  return localInstant(zone, date, WallTime{});
+}
+
+std::array<int64_t, 24> localHours(const std::vector<double>& instants, const UserZone& zone) {
+  // The zone's offset at each instant, where a calendar per instant would
+  // cost a hundred times more over a sample of thousands.
+  constexpr double kMillisecondsPerHour = 3600000.0;
+  std::array<int64_t, 24> hours{};
+  for (const double instant : instants) {
+    const double milliseconds = instant * kMillisecondsPerSecond;
+    if (!std::isfinite(milliseconds)) continue;
+    int32_t raw = 0;
+    int32_t saving = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone.zone->getOffset(milliseconds, false, raw, saving, status);
+    check(status);
+    const double hour = std::floor((milliseconds + raw + saving) / kMillisecondsPerHour);
+    ++hours[static_cast<size_t>(hour - 24.0 * std::floor(hour / 24.0))];
+  }
+  return hours;
 }
 
 TimeWindow timeWindow(const nlohmann::json& arguments, const UserZone& zone, double now) {

@@ -2,10 +2,14 @@
 
 #include <unicode/uversion.h>
 
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -56,6 +60,17 @@ double boundInstant(std::string_view text, BoundSide side, const UserZone& zone,
 // An instant on the user's clock: "YYYY-MM-DD HH:MM", with ":SS" only when
 // the seconds are not zero.
 std::string localTime(double instant, const UserZone& zone);
+
+// The local date an instant falls on, on the user's calendar.
+std::chrono::year_month_day localDate(double instant, const UserZone& zone);
+
+// The first instant of a local day (its midnight, or the first hour its
+// clock shows where midnight is skipped).
+double localDayStart(std::chrono::year_month_day date, const UserZone& zone);
+
+// How many of `instants` fall in each hour of the day on the user's clock
+// (index 0 is 00:00 to 01:00).
+std::array<int64_t, 24> localHours(const std::vector<double>& instants, const UserZone& zone);
 
 // The window the `since` and `until` of a tool call's arguments ask for;
 // each missing or null when not given. Throws MCPError::invalidParams for a

@@ -6,3 +6,4 @@
 #define PARLINO_RECENT_DICTATIONS "recent_dictations"
 #define PARLINO_GET_DICTATION "get_dictation"
 #define PARLINO_LIST_DICTIONARY "list_dictionary"
+#define PARLINO_DICTATION_OVERVIEW "dictation_overview"

@@ -96,6 +96,20 @@ json recentSchema(const UserZone& zone) {
             {"before", beforeSchema()}}}};
 }
 
+json overviewSchema(const UserZone& zone) {
+  return {{"type", "object"},
+          {"properties",
+           {{"days", daysSchema()},
+            {"since", sinceSchema(zone)},
+            {"until", untilSchema(zone)},
+            {"app", appSchema()},
+            {"query",
+             {{"type", "string"},
+              {"description",
+               "Only dictations holding these words, as search_dictations finds them (exact "
+               "matches only)."}}}}}};
+}
+
 json getSchema(const UserZone& /*zone*/) {
   return {{"type", "object"}, {"properties", {{"id", {{"type", "string"}}}}}, {"required", {"id"}}};
 }
@@ -121,6 +135,11 @@ constexpr Tool kTools[] = {
      "The user's custom words and replacements (names, brands, jargon), useful for spelling "
      "things the way they do.",
      dictionarySchema, listDictionary, "{}"},
+    {PARLINO_DICTATION_OVERVIEW, "Dictation overview",
+     "Counts and topics of the user's dictations over a period: how many, in which apps, on which "
+     "days and hours, and the words that stand out. Use it first for questions about a period; "
+     "then search or read.",
+     overviewSchema, dictationOverview, "{}"},
 };
 
 }  // namespace

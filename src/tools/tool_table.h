@@ -26,7 +26,7 @@ struct Tool {
   bool readsFullTextIndex = false;
 };
 
-// The four read-only tools, in the order the client lists them.
+// The five read-only tools, in the order the client lists them.
 std::span<const Tool> toolTable();
 
 // The tool of that name, or nothing.

@@ -64,7 +64,7 @@ TEST(Check, GoodLibraryReportsWhatIsInItAndExitsZero) {
     EXPECT_EQ(field(run.out, "Full-text index"), "present, answers a search");
     EXPECT_EQ(field(run.out, "Dictionary"), "5 entries");
     EXPECT_EQ(outputLines(run.out).back(),
-              "Verdict:         OK: all four tools can read this library.");
+              "Verdict:         OK: all five tools can read this library.");
   }
   EXPECT_EQ(fileBytes(path), before);
 }
@@ -113,8 +113,8 @@ TEST(Check, LibrariesTheToolsCannotReadExitOneWithTheReasonAndTheFix) {
       {"not a database",
        {"--data-dir", dir.file("notdb")},
        "there and readable (32 bytes)",
-       "NOT USABLE: search_dictations, recent_dictations, get_dictation, list_dictionary would "
-       "fail with \"file is not a database\". Fix: " +
+       "NOT USABLE: search_dictations, recent_dictations, get_dictation, list_dictionary, "
+       "dictation_overview would fail with \"file is not a database\". Fix: " +
            dir.file("notdb/library.sqlite") + " is not an SQLite database, or is damaged;"},
       {"without the full-text index",
        {"--data-dir", dir.file("nofts")},
@@ -126,7 +126,7 @@ TEST(Check, LibrariesTheToolsCannotReadExitOneWithTheReasonAndTheFix) {
        {"--data-dir", dir.file("empty")},
        "there and readable (0 bytes)",
        "NOT USABLE: " + dir.file("empty/library.sqlite") +
-           " is empty (0 bytes), so none of the four tools can read it"},
+           " is empty (0 bytes), so none of the five tools can read it"},
       // A FIFO would block an open; the check must not open it at all.
       {"a FIFO",
        {"--data-dir", dir.file("fifo")},

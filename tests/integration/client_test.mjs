@@ -79,6 +79,9 @@ const expectations = [
   ['get_dictation', { id: 'nope' }, 'No dictation with id nope.', false],
   ['list_dictionary', {},
    'apple \u2192 \nBanana \u2192 banana split\ncherry\ngonna \u2192 going to\nKubernetes', false],
+  ['dictation_overview', { since: 'soon' },
+   '`since` must be a date (2026-03-10), a local time (2026-03-10T09:30), an instant ' +
+   '(2026-03-10T08:30:00Z or +01:00), "today" or "yesterday".', true],
   ['delete_dictation', { id: '8C1F' }, 'Unknown tool delete_dictation.', true],
 ];
 
@@ -97,7 +100,8 @@ async function checkTools(client, era) {
 
   const { tools } = await client.listTools();
   assert.deepEqual(tools.map((tool) => tool.name),
-                   ['search_dictations', 'recent_dictations', 'get_dictation', 'list_dictionary']);
+                   ['search_dictations', 'recent_dictations', 'get_dictation', 'list_dictionary',
+                    'dictation_overview']);
   for (const tool of tools) {
     assert.equal(tool.inputSchema.type, 'object', `${era} ${tool.name}: input schema`);
     assert.equal(tool.annotations?.readOnlyHint, true, `${era} ${tool.name}: read-only`);
@@ -217,7 +221,7 @@ try {
   await checkLibraryV2(library);
   await checkMissingLibrary(path.join(work, 'empty'));
   console.log('The MCP SDK clients, v1 with the handshake and v2 in both eras (2026-07-28 and ' +
-              'the handshake), listed the four tools and called each, listed, read and ' +
+              'the handshake), listed the five tools and called each, listed, read and ' +
               'completed the dictations as resources.');
 } catch (error) {
   console.error('FAILED:', error);

@@ -208,7 +208,7 @@ TEST(UntouchedLibrary, UnprivilegedServerInADirectoryItCannotWrite) {
     }
     EXPECT_EQ(check.wait().status, c.readsNormally ? 0 : 1);
     if (c.readsNormally) {
-      EXPECT_EQ(verdict, "Verdict:         OK: all four tools can read this library.");
+      EXPECT_EQ(verdict, "Verdict:         OK: all five tools can read this library.");
     } else {
       EXPECT_EQ(verdict, "Verdict:         NOT USABLE: every tool would fail with \"" +
                              pendingChanges +

@@ -115,6 +115,39 @@ const std::string kExpected = R"([
     "description": "The user's custom words and replacements (names, brands, jargon), useful for spelling things the way they do.",
     "inputSchema": {"type": "object", "properties": {}},
     "annotations": {"readOnlyHint": true, "openWorldHint": false}
+  },
+  {
+    "name": "dictation_overview",
+    "title": "Dictation overview",
+    "description": "Counts and topics of the user's dictations over a period: how many, in which apps, on which days and hours, and the words that stand out. Use it first for questions about a period; then search or read.",
+    "inputSchema": {
+      "type": "object",
+      "properties": {
+        "days": {
+          "type": "integer",
+          "description": "Only dictations from the last N days.",
+          "minimum": 1,
+          "maximum": 365
+        },
+        "since": {
+          "type": "string",
+          "description": "Only dictations from this time on: a date (2026-03-10, from the start of that day), a local time (2026-03-10T09:30), an instant (2026-03-10T08:30:00Z or +01:00), \"today\" or \"yesterday\"; days in the user's time zone, ZONE; headers show UTC."
+        },
+        "until": {
+          "type": "string",
+          "description": "Only dictations before this time: a date (2026-03-10, through the end of that day), a local time (2026-03-10T18:00), an instant (2026-03-10T17:00:00Z or +01:00), \"today\" or \"yesterday\"; days in the user's time zone, ZONE; headers show UTC."
+        },
+        "app": {
+          "type": "string",
+          "description": "Only dictations made in this app, named as the headers show it (\"Slack\"); any case."
+        },
+        "query": {
+          "type": "string",
+          "description": "Only dictations holding these words, as search_dictations finds them (exact matches only)."
+        }
+      }
+    },
+    "annotations": {"readOnlyHint": true, "openWorldHint": false}
   }
 ])";
 
@@ -142,7 +175,7 @@ void expectIntegersAndAscii(const json& value, const std::string& where) {
   }
 }
 
-TEST(Catalogue, IsExactlyTheFourTools) {
+TEST(Catalogue, IsExactlyTheFiveTools) {
   const json tools = catalogue(userZone(std::string("Europe/Berlin")));
   EXPECT_EQ(tools, expected("Europe/Berlin")) << tools.dump(2);
   expectIntegersAndAscii(tools, "tools");
@@ -151,10 +184,10 @@ TEST(Catalogue, IsExactlyTheFourTools) {
 TEST(Catalogue, Shape) {
   const json tools = catalogue(userZone(std::string("America/New_York")));
   ASSERT_TRUE(tools.is_array());
-  ASSERT_EQ(tools.size(), 4u);
+  ASSERT_EQ(tools.size(), 5u);
   const char* names[] = {"search_dictations", "recent_dictations", "get_dictation",
-                         "list_dictionary"};
-  for (size_t i = 0; i < 4; ++i) {
+                         "list_dictionary", "dictation_overview"};
+  for (size_t i = 0; i < 5; ++i) {
     const json& tool = tools[i];
     EXPECT_EQ(tool.at("name"), names[i]);
     EXPECT_EQ(tool.size(), 5u) << tool;

@@ -336,3 +336,55 @@ TEST(MissingLibrary, IsOpenedOnceItAppears) {
 }
 
 }  // namespace
+
+TEST(Overview, AnswersThePeriodOnTheUsersCalendar) {
+  TempDir dir;
+  buildLibrary(dir.path());
+  RunOptions options;
+  options.environment["PARLINO_DATA_DIR"] = dir.path();
+  options.environment["TZ"] = "Europe/Berlin";
+  std::string input;
+  const json calls[] = {
+      {{"query", "deploy"}, {"since", "2025-02-01"}, {"until", "2025-02-01"}},
+      {{"since", "2030-01-01"}, {"until", "2030-01-31"}},
+      {{"until", "tomorrow"}},
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    input += toolCallRequest(static_cast<int>(i), "dictation_overview", calls[i]);
+  }
+  const auto parsed = answers(runServer(input, options).out);
+  ASSERT_EQ(parsed.size(), std::size(calls));
+  EXPECT_EQ(toolText(parsed[0]).text,
+            "Period: 2025-02-01 to 2025-02-01 (Europe/Berlin)\n"
+            "Dictations: 2 \u00B7 words: 12 \u00B7 minutes spoken: 0\n"
+            "First: 2025-02-01T08:53:20Z (id D1E5) \u00B7 last: 2025-02-01T14:26:40Z (id EMP7)\n"
+            "Apps: Notes 1 \u00B7 Slack 1\n"
+            "By day: 2025-02-01 2\n"
+            "Busiest hours: 09:00 1 \u00B7 15:00 1\n"
+            "Words that stand out: Deployment 1 \u00B7 deploys 1 \u00B7 fine 1 \u00B7 Friday 1 "
+            "\u00B7 raw 1 \u00B7 release 1 \u00B7 transcript 1 \u00B7 went 1");
+  EXPECT_EQ(toolText(parsed[1]).text,
+            "Period: 2030-01-01 to 2030-01-31 (Europe/Berlin)\nNo dictations found.");
+  // The same error as the listing tools give.
+  EXPECT_TRUE(toolText(parsed[2]).isError);
+  EXPECT_EQ(toolText(parsed[2]).text,
+            "`until` must be a date (2026-03-10), a local time (2026-03-10T09:30), an instant "
+            "(2026-03-10T08:30:00Z or +01:00), \"today\" or \"yesterday\".");
+}
+
+TEST(Overview, TimesAtTheEdgesOfTheCalendarStayWithinTheBound) {
+  TempDir dir;
+  buildLibrary(dir.path(), {"schema.sql", "edge_dates.sql"});
+  RunOptions options;
+  options.environment["PARLINO_DATA_DIR"] = dir.path();
+  options.environment["TZ"] = "Europe/Berlin";
+  const auto parsed =
+      answers(runServer(toolCallRequest(1, "dictation_overview", json::object()), options).out);
+  ASSERT_EQ(parsed.size(), 1u);
+  const ToolText result = toolText(parsed[0]);
+  EXPECT_FALSE(result.isError) << result.text;
+  EXPECT_LE(result.text.size(), 4000u);
+  EXPECT_TRUE(result.text.starts_with("Period: 0001-01-01 to 9999-12-31 (Europe/Berlin)\n"))
+      << result.text;
+  EXPECT_NE(result.text.find("\nBy year: 0001 "), std::string::npos) << result.text;
+}
