@@ -42,7 +42,7 @@ fi
 requests='{"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"install-test","version":"1"}}}
 {"jsonrpc":"2.0","method":"notifications/initialized"}
 {"jsonrpc":"2.0","id":1,"method":"ping"}'
-expected='{"id":0,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},"instructions":"Read-only access to the user'"'"'s Parlino dictations (what they said by voice, cleaned up). Search before guessing.","protocolVersion":"2025-06-18","serverInfo":{"name":"parlino","title":"Parlino dictations","version":"'$version'"}}}
+expected='{"id":0,"jsonrpc":"2.0","result":{"capabilities":{"completions":{},"resources":{"listChanged":false},"tools":{"listChanged":false}},"instructions":"Read-only access to the user'"'"'s Parlino dictations (what they said by voice, cleaned up). Search before guessing.","protocolVersion":"2025-06-18","serverInfo":{"name":"parlino","title":"Parlino dictations","version":"'$version'"}}}
 {"id":1,"jsonrpc":"2.0","result":{}}'
 answers=$(PARLINO_DATA_DIR="$tmp/library" "$bin" <<<"$requests" 2>"$tmp/err") ||
   fail "the installed server exited with status $?"
