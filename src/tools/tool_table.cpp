@@ -50,22 +50,27 @@ json offsetSchema() {
           {"default", 0}};
 }
 
-json sinceSchema(const UserZone& zone) {
+// One end of a time window: `meaning` says which rows it keeps and the forms
+// it takes; the zone the days are read in follows.
+json windowEndSchema(const char* meaning, const UserZone& zone) {
   return {{"type", "string"},
-          {"description",
-           "Only dictations from this time on: a date (2026-03-10, from the start of that day), a "
-           "local time (2026-03-10T09:30), an instant (2026-03-10T08:30:00Z or +01:00), \"today\" "
-           "or \"yesterday\"; " +
-               zonePhrase(zone) + "."}};
+          {"description", std::string(meaning) + "; " + zonePhrase(zone) + "."}};
+}
+
+json sinceSchema(const UserZone& zone) {
+  return windowEndSchema(
+      "Only dictations from this time on: a date (2026-03-10, from the start of that day), a "
+      "local time (2026-03-10T09:30), an instant (2026-03-10T08:30:00Z or +01:00), \"today\" or "
+      "\"yesterday\"",
+      zone);
 }
 
 json untilSchema(const UserZone& zone) {
-  return {{"type", "string"},
-          {"description",
-           "Only dictations before this time: a date (2026-03-10, through the end of that day), a "
-           "local time (2026-03-10T18:00), an instant (2026-03-10T17:00:00Z or +01:00), \"today\" "
-           "or \"yesterday\"; " +
-               zonePhrase(zone) + "."}};
+  return windowEndSchema(
+      "Only dictations before this time: a date (2026-03-10, through the end of that day), a "
+      "local time (2026-03-10T18:00), an instant (2026-03-10T17:00:00Z or +01:00), \"today\" or "
+      "\"yesterday\"",
+      zone);
 }
 
 json searchSchema(const UserZone& zone) {
