@@ -338,6 +338,7 @@ RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most) {
   if (window.integer(kRows) == 0) {
     // An empty window: no row can pass, so none need be read.
     bounded.fromSeq = std::numeric_limits<int64_t>::max();
+    bounded.toSeq = std::numeric_limits<int64_t>::min();
     return bounded;
   }
   bounded.fromSeq = window.integer(kFrom);
@@ -352,8 +353,11 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
   const sqlite::ReadTransaction transaction(connection_);
   const RowFilter bounded =
       withWindowBounds(filter, filter.until ? kClosedWindow : kOpenWindowSearch);
-  SearchOutcome outcome = search_.find(text, limit, closest, bounded, closestSkipped);
   SearchResult result;
+  // A window the index shows empty: no row can pass, and the closest
+  // matches need not look for one among rows that all fail the filter.
+  if (bounded.from() > bounded.atMost()) return result;
+  SearchOutcome outcome = search_.find(text, limit, closest, bounded, closestSkipped);
   if (outcome.plainExpression && bounded.empty()) {
     const sqlite::Named values[] = {{":expression", std::string_view(*outcome.plainExpression)},
                                     {":limit", limit}};
