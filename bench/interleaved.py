@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Times tools/call through one or more builds of the server, calls interleaved,
+so that whatever else the machine does falls on every build alike:
+
+    bench/interleaved.py DATA_DIR TIMES PAUSE 'TOOL JSON' ... -- SERVER [SERVER ...]
+
+Each server is started once on DATA_DIR; every call of the list goes to each
+server in turn, TIMES rounds, with PAUSE seconds before each call (0: back to
+back; an assistant pauses, and the library is let go in between). Prints per
+call the median and the max in ms for each server, whether their answers
+were the same, and the largest peak resident memory among them."""
+import json
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+
+def main():
+    args = sys.argv[1:]
+    if "--" not in args or len(args) < 5:
+        sys.exit(__doc__)
+    data, times, pause = args[0], int(args[1]), float(args[2])
+    cut = args.index("--")
+    calls = [call.split(" ", 1) for call in args[3:cut]]
+    env = dict(os.environ, PARLINO_DATA_DIR=data)
+    servers = [subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, env=env) for path in args[cut + 1:]]
+    next_id = [0]
+
+    def ask(server, method, params):
+        next_id[0] += 1
+        line = {"jsonrpc": "2.0", "id": next_id[0], "method": method, "params": params}
+        server.stdin.write((json.dumps(line) + "\n").encode())
+        server.stdin.flush()
+        return json.loads(server.stdout.readline())
+
+    for server in servers:
+        ask(server, "initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
+                                   "clientInfo": {"name": "interleaved", "version": "1"}})
+    times_ms = {}
+    texts = {}
+    for _ in range(times):
+        for tool, arguments in calls:
+            if pause:
+                time.sleep(pause)
+            for i, server in enumerate(servers):
+                start = time.perf_counter()
+                answer = ask(server, "tools/call",
+                             {"name": tool, "arguments": json.loads(arguments)})
+                elapsed = (time.perf_counter() - start) * 1000
+                times_ms.setdefault((tool, arguments), [[] for _ in servers])[i].append(elapsed)
+                texts.setdefault((tool, arguments), [None] * len(servers))[i] = \
+                    answer["result"]["content"][0]["text"]
+    for server in servers:
+        server.stdin.close()
+        server.wait()
+    for (tool, arguments), per in times_ms.items():
+        cells = "  ".join(f"{statistics.median(t):8.2f} {max(t):8.2f}" for t in per)
+        same = "same" if len(set(texts[(tool, arguments)])) == 1 else "DIFFERENT"
+        print(f"{tool:18s} {arguments[:60]:60s} {cells}  {same}")
+    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+    print(f"largest peak resident memory: {peak:.1f} MB")
+
+
+main()
