@@ -19,49 +19,15 @@ SELECT id,
 FROM dictations ORDER BY seq DESC)sql";
 enum IdsNewestFirstColumn { kNewestId, kNewestOffered };
 
-// Binds: the ranges, typed, upper. The seq of every dictation, in any state,
-// whose id matches, read from the index on id alone. Each range
-// `id >= :lowN AND id < :highN` is one of idPrefixRanges (id_prefix.h): the
-// first eight hold the ASCII case variants of what was typed, the last its
-// upper-cased form. Each is read on its own, so that the index answers the
-// match as well (an `OR` of the ranges would make SQLite read every row they
-// hold from the table); two ranges may hold the same row, so the caller
-// keeps each seq once. Needs seq to be the rowid, which the index holds
-// beside each id.
-inline constexpr const char* idSeqsInRanges = R"sql(
-SELECT seq FROM dictations WHERE id >= :low0 AND id < :high0
-  AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
-    OR substr(id, 1, length(:upper)) = :upper)
-UNION ALL
-SELECT seq FROM dictations WHERE id >= :low1 AND id < :high1
-  AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
-    OR substr(id, 1, length(:upper)) = :upper)
-UNION ALL
-SELECT seq FROM dictations WHERE id >= :low2 AND id < :high2
-  AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
-    OR substr(id, 1, length(:upper)) = :upper)
-UNION ALL
-SELECT seq FROM dictations WHERE id >= :low3 AND id < :high3
-  AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
-    OR substr(id, 1, length(:upper)) = :upper)
-UNION ALL
-SELECT seq FROM dictations WHERE id >= :low4 AND id < :high4
-  AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
-    OR substr(id, 1, length(:upper)) = :upper)
-UNION ALL
-SELECT seq FROM dictations WHERE id >= :low5 AND id < :high5
-  AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
-    OR substr(id, 1, length(:upper)) = :upper)
-UNION ALL
-SELECT seq FROM dictations WHERE id >= :low6 AND id < :high6
-  AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
-    OR substr(id, 1, length(:upper)) = :upper)
-UNION ALL
-SELECT seq FROM dictations WHERE id >= :low7 AND id < :high7
-  AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
-    OR substr(id, 1, length(:upper)) = :upper)
-UNION ALL
-SELECT seq FROM dictations WHERE id >= :low8 AND id < :high8
+// The seq of every dictation, in any state, whose id lies in one range
+// `id >= :low AND id < :high` of idPrefixRanges (id_prefix.h) and matches,
+// read from the index on id alone. Each range is read on its own, so that the
+// index answers the match as well (an `OR` of the ranges would make SQLite
+// read every row they hold from the table); two ranges may hold the same row,
+// so the caller keeps each seq once. Needs seq to be the rowid, which the
+// index holds beside each id.
+inline constexpr const char* idSeqsInRange = R"sql(
+SELECT seq FROM dictations WHERE id >= :low AND id < :high
   AND (lower(substr(id, 1, length(:typed))) = lower(:typed)
     OR substr(id, 1, length(:upper)) = :upper))sql";
 

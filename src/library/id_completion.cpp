@@ -36,11 +36,6 @@ constexpr int64_t kDenseMatches = 8;
 // Rows the index finds that are all read for the total.
 constexpr int64_t kCountedCandidates = 200;
 
-// The placeholders of the ranges, low and high of each in turn.
-constexpr std::array<const char*, 2 * kPrefixRanges> kRangeNames = {
-    ":low0",  ":high0", ":low1",  ":high1", ":low2",  ":high2", ":low3",  ":high3", ":low4",
-    ":high4", ":low5",  ":high5", ":low6",  ":high6", ":low7",  ":high7", ":low8",  ":high8"};
-
 }  // namespace
 
 IdMatches Library::idsBeginningWith(std::string_view typed, int64_t limit) {
@@ -86,15 +81,22 @@ IdMatches Library::idsBeginningWith(std::string_view typed, int64_t limit) {
   // Rare matches: the index finds them all, the newest are read first.
   matches.ids.clear();
   const auto bounds = idPrefixRanges(typed, upper);
-  std::vector<sqlite::Named> values;
-  for (size_t i = 0; i < bounds.size(); ++i) {
-    values.push_back({kRangeNames[i], std::string_view(bounds[i])});
-  }
-  values.push_back({":typed", typed});
-  values.push_back({":upper", std::string_view(upper)});
-  sqlite::Statement found = connection_.prepare(statements::idSeqsInRanges, values);
   std::vector<int64_t> seqs;
-  while (found.step()) seqs.push_back(found.integer(0));
+  sqlite::Statement found;
+  for (size_t i = 0; i < bounds.size(); i += 2) {
+    // A range that repeats an earlier one is left empty.
+    if (bounds[i].empty() && bounds[i + 1].empty()) continue;
+    const sqlite::Named values[] = {{":low", std::string_view(bounds[i])},
+                                    {":high", std::string_view(bounds[i + 1])},
+                                    {":typed", typed},
+                                    {":upper", std::string_view(upper)}};
+    if (found) {
+      found.rebind(values);
+    } else {
+      found = connection_.prepare(statements::idSeqsInRange, values);
+    }
+    while (found.step()) seqs.push_back(found.integer(0));
+  }
   std::sort(seqs.begin(), seqs.end(), std::greater<>());
   seqs.erase(std::unique(seqs.begin(), seqs.end()), seqs.end());
   const bool counting = static_cast<int64_t>(seqs.size()) <= kCountedCandidates;

@@ -29,25 +29,34 @@ Answer answered(json result) {
   return {.result = std::move(result), .code = 0, .message = {}, .data = nullptr};
 }
 
-// A member of `params` that must be a string when it is there; a missing one
-// gives an empty optional, one of another type an empty optional inside.
-std::optional<std::optional<std::string_view>> stringMember(const json& object, const char* key) {
+// A member of `params` that must be a string when it is there: missing (or
+// null), a string, or of another type.
+struct StringMember {
+  bool wrongType = false;
+  std::optional<std::string_view> value;
+};
+
+StringMember stringMember(const json& object, const char* key) {
   const auto found = object.find(key);
-  if (found == object.end() || found->is_null()) return std::optional<std::string_view>();
-  if (!found->is_string()) return std::nullopt;
-  return std::optional<std::string_view>(found->get_ref<const std::string&>());
+  if (found == object.end() || found->is_null()) return {};
+  if (!found->is_string()) return {.wrongType = true, .value = std::nullopt};
+  return {.wrongType = false, .value = found->get_ref<const std::string&>()};
 }
 
-// The page a resources/list or resources/templates/list request asks for:
-// from the start (no cursor, or null), or below the seq a cursor of ours
-// names; nothing for any other cursor.
-std::optional<std::optional<int64_t>> pageAskedFor(const json& params) {
-  const auto cursor = stringMember(params, "cursor");
-  if (!cursor) return std::nullopt;
-  if (!*cursor) return std::optional<int64_t>();
-  const auto seq = cursorSeq(**cursor);
-  if (!seq) return std::nullopt;
-  return seq;
+// The page a resources/list request asks for: from the start (no cursor, or
+// null), or below the seq a cursor of ours names; any other cursor is not
+// one of ours.
+struct Page {
+  bool ours = true;
+  std::optional<int64_t> belowSeq;
+};
+
+Page pageAskedFor(const json& params) {
+  const StringMember cursor = stringMember(params, "cursor");
+  if (cursor.wrongType) return {.ours = false, .belowSeq = std::nullopt};
+  if (!cursor.value) return {};
+  const auto seq = cursorSeq(*cursor.value);
+  return {.ours = seq.has_value(), .belowSeq = seq};
 }
 
 // The value typed for the template's id, or the complaint about the request.
@@ -76,16 +85,16 @@ Typed typedId(const json& params) {
 // The answer for a request that needs the library.
 Answer fromLibrary(std::string_view method, const json& params, LibraryHandle& libraryHandle) {
   if (method == "resources/list") {
-    const auto page = pageAskedFor(params);
-    if (!page) return refused("Invalid cursor");
-    return answered(resourcePage(libraryHandle.open(), *page));
+    const Page page = pageAskedFor(params);
+    if (!page.ours) return refused("Invalid cursor");
+    return answered(resourcePage(libraryHandle.open(), page.belowSeq));
   }
   if (method == "resources/read") {
-    const auto uri = stringMember(params, "uri");
-    if (!uri || !*uri) return refused("`uri` is required and must be a string");
-    const auto id = dictationIdOf(**uri);
+    const std::optional<std::string_view> uri = stringMember(params, "uri").value;
+    if (!uri) return refused("`uri` is required and must be a string");
+    const auto id = dictationIdOf(*uri);
     if (!id) {
-      return refused("Not a dictation's URI: " + std::string(**uri) + " (expected " +
+      return refused("Not a dictation's URI: " + std::string(*uri) + " (expected " +
                      std::string(kDictationUriTemplate) + ")");
     }
     auto text = dictationText(*id, libraryHandle.open());
@@ -93,9 +102,9 @@ Answer fromLibrary(std::string_view method, const json& params, LibraryHandle& l
       return {.result = nullptr,
               .code = kResourceNotFound,
               .message = "Resource not found",
-              .data = {{"uri", **uri}}};
+              .data = {{"uri", *uri}}};
     }
-    return answered(resourceContents(**uri, std::move(*text)));
+    return answered(resourceContents(*uri, std::move(*text)));
   }
   const Typed typed = typedId(params);
   if (!typed.complaint.empty()) return refused(typed.complaint);
@@ -111,7 +120,8 @@ bool isResourceMethod(std::string_view method) {
 Answer resourceAnswer(std::string_view method, const json& params, LibraryHandle& libraryHandle) {
   if (method == "resources/templates/list") {
     // There is one page, so no cursor was ever handed out.
-    if (const auto cursor = stringMember(params, "cursor"); !cursor || *cursor) {
+    if (const StringMember cursor = stringMember(params, "cursor");
+        cursor.wrongType || cursor.value) {
       return refused("Invalid cursor");
     }
     return answered(resourceTemplates());
