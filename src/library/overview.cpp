@@ -229,8 +229,8 @@ std::vector<OverviewWord> standoutWords(sqlite::Connection& connection, IndexPag
   });
 
   if (connection.execute(statements::closestVocabulary) != SQLITE_OK) return found;
-  sqlite::Statement holding =
-      connection.prepare(statements::closestTermRows, std::array<sqlite::Value, 1>{});
+  sqlite::Statement holding = connection.prepare(
+      statements::closestTermRows, std::array<sqlite::Named, 1>{{{":term", int64_t{0}}}});
   struct Weighed {
     double weight;
     const Candidate* candidate;
@@ -248,7 +248,7 @@ std::vector<OverviewWord> standoutWords(sqlite::Connection& connection, IndexPag
     // read all of those pages.
     const auto filled = pages.pages(*candidate.token, false);
     if (!filled || *filled > kStandoutPages) continue;
-    holding.rebind(std::array<sqlite::Value, 1>{std::string_view(*candidate.token)});
+    holding.rebind(std::array<sqlite::Named, 1>{{{":term", std::string_view(*candidate.token)}}});
     if (!holding.step()) continue;
     const int64_t holders = holding.integer(0);
     if (holders <= 0) continue;

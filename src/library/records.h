@@ -28,11 +28,11 @@ struct WordRepair {
 // How closest matches were found when every word was in too many dictations
 // to rank by: by how many of the words each holds, newest first among as
 // many. `wholeLibrary`: those holding all the words were looked for in the
-// whole library; `newestRead`, when set: those holding fewer only among that
+// whole library; `newestScanned`, when set: those holding fewer only among that
 // many of the newest dictations, where more of them may lie further back.
 struct ByWordsHeld {
   bool wholeLibrary = false;
-  std::optional<int64_t> newestRead;
+  std::optional<int64_t> newestScanned;
 };
 
 // The words closest matches were ranked by, for the line that says so: the

@@ -68,14 +68,14 @@ std::string searchHeading(const SearchResult& result, int64_t skipped) {
     heading +=
         "; every word is in too many dictations to weigh, so those holding the most of "
         "them come first, newest first among as many";
-    if (held->newestRead && !held->wholeLibrary) {
+    if (held->newestScanned && !held->wholeLibrary) {
       heading += ", looked for only among the newest ";
-      heading += grouped(*held->newestRead);
-    } else if (held->newestRead) {
+      heading += grouped(*held->newestScanned);
+    } else if (held->newestScanned) {
       heading +=
           ": those holding all of them from the whole library, those holding fewer only from "
           "the newest ";
-      heading += grouped(*held->newestRead);
+      heading += grouped(*held->newestScanned);
     }
   }
   return heading + ":\n\n";

@@ -38,7 +38,7 @@ SearchTerm tokenTerm(const std::string& token) {
 
 // One content word as it is matched: itself and its stem, each as a prefix.
 struct Word {
-  std::string read;
+  std::string spelling;
   std::vector<SearchTerm> forms;
   double pages = 0;
 };
@@ -148,13 +148,13 @@ std::vector<int64_t> holdingAll(const ClosestSources& sources, const std::vector
                                   {":at_most", filter.atMost()}};
   sqlite::Statement row = sources.connection.prepare(statements::closestHolding, values);
   ShownRows check(sources.connection, filter);
-  int64_t read = 0;
+  int64_t stepped = 0;
   while (static_cast<int64_t>(found.size()) < limit) {
     if (!row.step()) {
       whole = true;
       return found;
     }
-    if (++read > sources.tuning.closestHoldingRows) return found;
+    if (++stepped > sources.tuning.closestHoldingRows) return found;
     if (check.shown(row.integer(0))) found.push_back(row.integer(0));
   }
   whole = true;
@@ -166,7 +166,7 @@ std::vector<int64_t> holdingAll(const ClosestSources& sources, const std::vector
 // filter's range.
 struct Scan {
   std::vector<std::pair<int, int64_t>> scored;  // words held, seq
-  int64_t read = 0;
+  int64_t scanned = 0;
   bool complete = false;
 };
 
@@ -194,7 +194,7 @@ Scan newestHolding(const ClosestSources& sources, const std::vector<Word>& words
   int64_t bytes = 0;  // of the texts of the rows read
   bool cut = false;
   while (row.step()) {
-    ++scan.read;
+    ++scan.scanned;
     const int64_t seq = row.integer(kSeq);
     if (row.integer(kShown) == 0 || !check.admitsApp(row.bytes(kAppName))) continue;
     const std::string_view finalType = row.bytes(kFinalType);
@@ -209,7 +209,7 @@ Scan newestHolding(const ClosestSources& sources, const std::vector<Word>& words
       break;
     }
   }
-  scan.complete = !cut && scan.read < sources.tuning.closestScanRows;
+  scan.complete = !cut && scan.scanned < sources.tuning.closestScanRows;
   // Stable: among rows holding as many words, the newest stays first.
   std::stable_sort(scan.scored.begin(), scan.scored.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -243,7 +243,7 @@ std::vector<int64_t> byWordsHeld(const ClosestSources& sources, const std::vecto
   // themselves (two words: each holds one) and filled the answer.
   const bool filled = static_cast<int64_t>(found.size()) == limit;
   const bool stands = scan.complete || (fewer && all <= 2 && filled && how.wholeLibrary);
-  if (!stands) how.newestRead = scan.read;
+  if (!stands) how.newestScanned = scan.scanned;
   return found;
 }
 
@@ -277,7 +277,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
         continue;
       }
       outcome.words.repaired.push_back({term.text, *near});
-      word.read = *near;
+      word.spelling = *near;
       word.forms = formsOf(tokenTerm(*near), sources.stemmer);
       word.pages = pagesOf(word.forms, sources.pages);
     }
@@ -287,7 +287,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
                     [&](const Word& other) { return sameForms(other.forms, word.forms); })) {
       continue;
     }
-    outcome.words.used.push_back(word.read);
+    outcome.words.used.push_back(word.spelling);
     words.push_back(std::move(word));
   }
   if (words.empty()) return outcome;

@@ -59,7 +59,8 @@ void countInstances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_conte
 std::optional<sqlite::Statement> instancesStatement(sqlite::Connection& connection) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
-      return connection.prepare(statements::closestPhraseRows, std::array<sqlite::Value, 1>{});
+      return connection.prepare(statements::closestPhraseRows,
+                                std::array<sqlite::Named, 1>{{{":phrase", int64_t{0}}}});
     } catch (const MCPError& error) {
       if (!sqlite::isSchemaMismatch(error.sqliteCode()) || attempt == 1) throw;
     }
@@ -81,13 +82,13 @@ struct Hit {
 struct PhraseRows {
   std::vector<Hit> hits;
   double idf = 0;
-  bool read = false;
+  bool fetched = false;
 };
 
 // The rows of `expression`, unless there are more than `most`.
 std::optional<std::vector<Hit>> hitsOf(sqlite::Statement& statement, const std::string& expression,
                                        int64_t most) {
-  const sqlite::Value values[] = {std::string_view(expression)};
+  const sqlite::Named values[] = {{":phrase", std::string_view(expression)}};
   statement.rebind(values);
   std::vector<Hit> hits;
   while (statement.step()) {
@@ -95,7 +96,8 @@ std::optional<std::vector<Hit>> hitsOf(sqlite::Statement& statement, const std::
       statement.reset();
       return std::nullopt;
     }
-    hits.push_back({statement.integer(0), static_cast<int>(statement.integer(1))});
+    hits.push_back({statement.integer(statements::phraseRow::kSeq),
+                    static_cast<int>(statement.integer(statements::phraseRow::kInstances))});
   }
   return hits;
 }
@@ -147,7 +149,7 @@ class Ranking {
   const SearchTuning& tuning_;
   int64_t rows_ = 0;
   double averageSize_ = 0;
-  std::vector<PhraseRows> read_;
+  std::vector<PhraseRows> phraseRows_;
   sqlite::Statement sizes_;
   ShownRows shown_;
 };
@@ -160,7 +162,8 @@ bool Ranking::readTotals() {
   rows_ = static_cast<int64_t>(readVarint(block, offset));
   const int64_t tokens = varintSum(block, offset);
   averageSize_ = static_cast<double>(tokens) / static_cast<double>(rows_);
-  sizes_ = connection_.prepare(statements::closestRowSize, std::array<sqlite::Value, 1>{});
+  sizes_ = connection_.prepare(statements::closestRowSize,
+                               std::array<sqlite::Named, 1>{{{":seq", int64_t{0}}}});
   return true;
 }
 
@@ -171,16 +174,16 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return phrases_[a].pages < phrases_[b].pages; });
-  read_.assign(phrases_.size(), {});
+  phraseRows_.assign(phrases_.size(), {});
   int64_t left = tuning_.closestReadRows;
   bool any = false;
   for (const size_t i : order) {
     if (phrases_[i].pages > tuning_.closestUnreadPages) break;
     const auto same = std::find_if(order.begin(), order.end(), [&](size_t j) {
-      return read_[j].read && phrases_[j].expression == phrases_[i].expression;
+      return phraseRows_[j].fetched && phrases_[j].expression == phrases_[i].expression;
     });
     if (same != order.end()) {
-      read_[i] = read_[*same];
+      phraseRows_[i] = phraseRows_[*same];
       continue;
     }
     const int64_t most = std::min<int64_t>(tuning_.closestCommonRows, left);
@@ -198,7 +201,7 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     // A form no row holds ranks nothing: a stem that is no word's beginning
     // beside a word too common to read leaves the ranking empty.
     any = any || !hits->empty();
-    read_[i] = {std::move(*hits), idf, true};
+    phraseRows_[i] = {std::move(*hits), idf, true};
   }
   return any;
 }
@@ -210,9 +213,10 @@ std::vector<Scored> Ranking::bounds() const {
   const int64_t below = filter_.atMost();
   using Head = std::pair<int64_t, size_t>;  // seq, phrase
   std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-  std::vector<size_t> at(read_.size(), 0);
-  for (size_t i = 0; i < read_.size(); ++i) {
-    if (read_[i].read && !read_[i].hits.empty()) heads.emplace(read_[i].hits[0].seq, i);
+  std::vector<size_t> at(phraseRows_.size(), 0);
+  for (size_t i = 0; i < phraseRows_.size(); ++i) {
+    if (phraseRows_[i].fetched && !phraseRows_[i].hits.empty())
+      heads.emplace(phraseRows_[i].hits[0].seq, i);
   }
   std::vector<Scored> candidates;
   std::vector<std::pair<size_t, int>> held;  // phrase, instances
@@ -222,8 +226,8 @@ std::vector<Scored> Ranking::bounds() const {
     while (!heads.empty() && heads.top().first == seq) {
       const size_t i = heads.top().second;
       heads.pop();
-      held.emplace_back(i, read_[i].hits[at[i]].instances);
-      if (++at[i] < read_[i].hits.size()) heads.emplace(read_[i].hits[at[i]].seq, i);
+      held.emplace_back(i, phraseRows_[i].hits[at[i]].instances);
+      if (++at[i] < phraseRows_[i].hits.size()) heads.emplace(phraseRows_[i].hits[at[i]].seq, i);
     }
     if (seq > below) continue;
     // Summed in the phrases' order, as the exact score is, so that rounding
@@ -233,7 +237,7 @@ std::vector<Scored> Ranking::bounds() const {
     for (const auto& [i, instances] : held) smallest = std::max(smallest, instances);
     double bound = 0;
     for (const auto& [i, instances] : held) {
-      bound += termScore(read_[i].idf, instances, smallest, averageSize_);
+      bound += termScore(phraseRows_[i].idf, instances, smallest, averageSize_);
     }
     candidates.push_back({bound, seq});
   }
@@ -241,12 +245,12 @@ std::vector<Scored> Ranking::bounds() const {
 }
 
 double Ranking::exactScore(int64_t seq) {
-  const sqlite::Value key[] = {seq};
+  const sqlite::Named key[] = {{":seq", seq}};
   sizes_.rebind(key);
   const int64_t size = sizes_.step() ? varintSum(sizes_.bytes(0), 0) : 0;
   double score = 0;
-  for (const PhraseRows& phrase : read_) {
-    if (!phrase.read) continue;
+  for (const PhraseRows& phrase : phraseRows_) {
+    if (!phrase.fetched) continue;
     const auto hit = std::lower_bound(phrase.hits.begin(), phrase.hits.end(), seq,
                                       [](const Hit& h, int64_t s) { return h.seq < s; });
     if (hit == phrase.hits.end() || hit->seq != seq) continue;

@@ -135,16 +135,19 @@ bool ClosestRepair::ready() {
   ready_ = connection_.execute(statements::closestVocabulary) == SQLITE_OK &&
            connection_.execute(statements::closestInstances) == SQLITE_OK;
   if (*ready_) {
-    first_ = connection_.prepare(statements::closestFirstTerm, std::array<sqlite::Value, 1>{});
-    rows_ = connection_.prepare(statements::closestTermRows, std::array<sqlite::Value, 1>{});
-    finished_ =
-        connection_.prepare(statements::closestTermFinished, std::array<sqlite::Value, 2>{});
+    first_ = connection_.prepare(statements::closestFirstTerm,
+                                 std::array<sqlite::Named, 1>{{{":token", int64_t{0}}}});
+    rows_ = connection_.prepare(statements::closestTermRows,
+                                std::array<sqlite::Named, 1>{{{":term", int64_t{0}}}});
+    finished_ = connection_.prepare(
+        statements::closestTermFinished,
+        std::array<sqlite::Named, 2>{{{":phrase", int64_t{0}}, {":rows", int64_t{0}}}});
   }
   return *ready_;
 }
 
 std::optional<std::string> ClosestRepair::firstFrom(const std::string& token) {
-  const sqlite::Value values[] = {std::string_view(token)};
+  const sqlite::Named values[] = {{":token", std::string_view(token)}};
   first_.rebind(values);
   std::optional<std::string> term;
   if (first_.step()) term.emplace(first_.bytes(0));
@@ -153,7 +156,7 @@ std::optional<std::string> ClosestRepair::firstFrom(const std::string& token) {
 }
 
 int64_t ClosestRepair::rowsOf(const std::string& term) {
-  const sqlite::Value values[] = {std::string_view(term)};
+  const sqlite::Named values[] = {{":term", std::string_view(term)}};
   rows_.rebind(values);
   const int64_t rows = rows_.step() ? rows_.integer(0) : 0;
   rows_.reset();
@@ -172,35 +175,36 @@ bool ClosestRepair::mayOccur(const SearchTerm& form) {
 }
 
 double ClosestRepair::finishedRows(const IndexedTerm& term) {
-  using namespace statements;
+  using namespace statements::termFinishedRow;
   const std::string phrase = phraseOf(term.term);
-  const sqlite::Value values[] = {std::string_view(phrase),
-                                  int64_t{tuning_.closestRepairSampleRows}};
+  const sqlite::Named values[] = {{":phrase", std::string_view(phrase)},
+                                  {":rows", int64_t{tuning_.closestRepairSampleRows}}};
   finished_.rebind(values);
-  const int64_t read = finished_.step() ? finished_.integer(kFinishedRead) : 0;
-  const double done = read > 0 ? finished_.real(kFinishedDone) : 0;
+  const int64_t counted = finished_.step() ? finished_.integer(kCounted) : 0;
+  const double done = counted > 0 ? finished_.real(kDone) : 0;
   finished_.reset();
   // A term its own tokenizer reads as another (a stem stemmed again) cannot
   // be matched as a phrase; its rows count as they are.
-  if (read == 0) return static_cast<double>(term.rows);
-  if (read < tuning_.closestRepairSampleRows) return done;
-  return static_cast<double>(std::max(term.rows, read)) * done / static_cast<double>(read);
+  if (counted == 0) return static_cast<double>(term.rows);
+  if (counted < tuning_.closestRepairSampleRows) return done;
+  return static_cast<double>(std::max(term.rows, counted)) * done / static_cast<double>(counted);
 }
 
 void ClosestRepair::addRange(const std::string& prefix, const RepairWord& word,
                              std::vector<IndexedTerm>& candidates) {
   const std::string high = pastPrefix(prefix);
   if (high.empty()) return;
-  const sqlite::Value values[] = {std::string_view(prefix), std::string_view(high)};
+  const sqlite::Named values[] = {{":lowest", std::string_view(prefix)},
+                                  {":past", std::string_view(high)}};
   sqlite::Statement terms = connection_.prepare(statements::closestTerms, values);
   // Bytes stand in for letters here; the distance itself counts letters.
   const size_t reach = static_cast<size_t>(word.most) * kMostBytesPerLetter;
   const size_t size = word.token.size();
-  int read = 0;
-  while (terms.step() && ++read <= tuning_.closestRepairTerms) {
-    const std::string_view term = terms.bytes(0);
+  int listed = 0;
+  while (terms.step() && ++listed <= tuning_.closestRepairTerms) {
+    const std::string_view term = terms.bytes(statements::termRow::kTerm);
     if (term.size() + reach < size || term.size() > size + reach) continue;
-    candidates.push_back({std::string(term), terms.integer(1)});
+    candidates.push_back({std::string(term), terms.integer(statements::termRow::kRows)});
   }
 }
 

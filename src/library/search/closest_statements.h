@@ -45,55 +45,64 @@ enum Column { kSeq, kShown, kFinalType, kRawType, kAppName };
 // the instances of the matched phrase in a row.
 inline constexpr const char* kInstancesFunction = "parlino_instances";
 
-// Binds: one phrase. Each row it matches, in seq order, with the instances
-// of the phrase in the row.
-inline constexpr const char* closestPhraseRows =
-    "SELECT rowid, parlino_instances(dictations_fts) FROM dictations_fts\n"
-    "WHERE dictations_fts MATCH ? ORDER BY rowid";
+// Each row :phrase matches, in seq order, with the instances of the phrase
+// in the row.
+inline constexpr const char* closestPhraseRows = R"sql(
+SELECT rowid, parlino_instances(dictations_fts) FROM dictations_fts
+WHERE dictations_fts MATCH :phrase ORDER BY rowid)sql";
+namespace phraseRow {
+enum Column { kSeq, kInstances };
+}  // namespace phraseRow
 
 // FTS5's record of the table's totals: the rows, then the tokens of each
 // column, as varints.
-inline constexpr const char* closestTotals = "SELECT block FROM dictations_fts_data WHERE id = 1";
+inline constexpr const char* closestTotals = R"sql(
+SELECT block FROM dictations_fts_data WHERE id = 1)sql";
 
-// Binds: seq. The row's size in tokens, column by column, as varints; the
+// The size in tokens of the row :seq, column by column, as varints; the
 // table is there unless the index was declared without row sizes.
-inline constexpr const char* closestRowSize = "SELECT sz FROM dictations_fts_docsize WHERE id = ?";
+inline constexpr const char* closestRowSize = R"sql(
+SELECT sz FROM dictations_fts_docsize WHERE id = :seq)sql";
 
 // The index's terms with the rows holding each, read through a table of
 // FTS5's vocabulary in the temporary schema, which even an immutable
 // connection may create; the library itself is never written.
-inline constexpr const char* closestVocabulary =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.parlino_closest_vocabulary "
-    "USING fts5vocab('main', 'dictations_fts', 'row')";
+inline constexpr const char* closestVocabulary = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS temp.parlino_closest_vocabulary
+USING fts5vocab('main', 'dictations_fts', 'row'))sql";
 
-// Binds: the lowest term, the first term past the range. The terms between,
-// with the number of rows holding each; FTS5 seeks to the lowest and reads
-// the entries of every term on the way, to count their rows.
-inline constexpr const char* closestTerms =
-    "SELECT term, doc FROM temp.parlino_closest_vocabulary WHERE term >= ? AND term < ?";
+// The terms from :lowest up to (not including) :past, with the number of
+// rows holding each; FTS5 seeks to the lowest and reads the entries of every
+// term on the way, to count their rows.
+inline constexpr const char* closestTerms = R"sql(
+SELECT term, doc FROM temp.parlino_closest_vocabulary WHERE term >= :lowest AND term < :past)sql";
+namespace termRow {
+enum Column { kTerm, kRows };
+}  // namespace termRow
 
-// Binds: a term. The number of rows holding it, none when it is not one.
-inline constexpr const char* closestTermRows =
-    "SELECT doc FROM temp.parlino_closest_vocabulary WHERE term = ?";
+// The number of rows holding :term, none when it is not a term.
+inline constexpr const char* closestTermRows = R"sql(
+SELECT doc FROM temp.parlino_closest_vocabulary WHERE term = :term)sql";
 
 // The same terms one occurrence a row: the first row comes straight from the
 // seek, where the table above counts a whole term's rows before yielding it.
-inline constexpr const char* closestInstances =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.parlino_closest_instances "
-    "USING fts5vocab('main', 'dictations_fts', 'instance')";
+inline constexpr const char* closestInstances = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS temp.parlino_closest_instances
+USING fts5vocab('main', 'dictations_fts', 'instance'))sql";
 
-// Binds: a token. The first term of the index from it on, none past the last.
-inline constexpr const char* closestFirstTerm =
-    "SELECT term FROM temp.parlino_closest_instances WHERE term >= ? LIMIT 1";
+// The first term of the index from :token on, none past the last.
+inline constexpr const char* closestFirstTerm = R"sql(
+SELECT term FROM temp.parlino_closest_instances WHERE term >= :token LIMIT 1)sql";
 
-// Binds: a term as an FTS5 phrase, how many rows. Of the newest rows
-// holding the term, at most that many: how many there are, and how many of
-// them are finished.
+// Of the newest :rows rows holding :phrase (a term as an FTS5 phrase): how
+// many there are, and how many of them are finished.
 inline constexpr const char* closestTermFinished = R"sql(
   SELECT count(*), total(done) FROM (
     SELECT d.status = 'done' AS done
     FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
     WHERE dictations_fts MATCH :phrase ORDER BY f.rowid DESC LIMIT :rows))sql";
-enum ClosestTermFinishedColumn { kFinishedRead, kFinishedDone };
+namespace termFinishedRow {
+enum Column { kCounted, kDone };
+}  // namespace termFinishedRow
 
 }  // namespace parlino::statements

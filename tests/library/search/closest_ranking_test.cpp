@@ -153,7 +153,7 @@ TEST(ClosestCommonWords, RowsHoldingAllComeFirstFromTheWholeLibrary) {
       EXPECT_EQ(seqs, c.seqs) << c.what;
     }
     EXPECT_EQ(result.closest->byWordsHeld->wholeLibrary, c.how.wholeLibrary) << c.what;
-    EXPECT_EQ(result.closest->byWordsHeld->newestRead, c.how.newestRead) << c.what;
+    EXPECT_EQ(result.closest->byWordsHeld->newestScanned, c.how.newestScanned) << c.what;
   }
 }
 

@@ -477,7 +477,7 @@ TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheMostOfThem) {
         if (inWindow && (!how.wholeLibrary || count < all)) newest.emplace_back(count, seq);
       }
       std::vector<int64_t> expected;
-      if (!how.newestRead) {
+      if (!how.newestScanned) {
         expected = byHeld(whole);
       } else {
         ++partial;
@@ -489,7 +489,7 @@ TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheMostOfThem) {
           expected = byHeld(holdingAll);
         }
         for (const int64_t seq : byHeld(newest)) expected.push_back(seq);
-        EXPECT_EQ(*how.newestRead, 200) << query;
+        EXPECT_EQ(*how.newestScanned, 200) << query;
       }
       if (static_cast<int64_t>(expected.size()) > limit) expected.resize(limit);
       std::vector<int64_t> seqs;
