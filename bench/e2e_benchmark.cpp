@@ -353,7 +353,7 @@ struct ToolCase {
 
 std::vector<SqlFloor::Value> foldedValues(const std::string& id) {
   std::vector<SqlFloor::Value> values;
-  for (const auto& bound : statements::foldedIdRanges(id)) values.emplace_back(bound);
+  for (const auto& bound : statements::foldedIdBounds(id)) values.emplace_back(bound);
   values.emplace_back(id);
   return values;
 }
@@ -368,8 +368,7 @@ std::function<void(SqlFloor&)> byIdFloor(const std::string& id) {
   const std::string upper = upperAscii(id);
   const auto folded = foldedValues(id);
   return [upper, folded](SqlFloor& sql) {
-    if (sql.run(statements::byId, {upper}) == 0)
-      sql.run(statements::byIdFoldedRanges().c_str(), folded);
+    if (sql.run(statements::byId, {upper}) == 0) sql.run(statements::byIdFoldedRanges, folded);
   };
 }
 
@@ -1090,7 +1089,7 @@ void run(const std::string& dataDirectory, const Options& options) {
       {"by id, case-insensitive, missing",
        statements::byIdFolded,
        {missing},
-       statements::byIdFoldedRanges().c_str(),
+       statements::byIdFoldedRanges,
        foldedValues(missing)},
   };
   std::printf("\n%-34s %12s %12s %10s\n", "statement (SQL only, median)", "as written",

@@ -131,6 +131,17 @@ int64_t Library::databaseBytes() {
 
 namespace {
 
+// The folded lookups' parameters: each range's bounds by name, then the id.
+std::array<sqlite::Named, 2 * statements::kFoldedRanges + 1> foldedBindings(
+    const std::array<std::string, 2 * statements::kFoldedRanges>& bounds, std::string_view id) {
+  std::array<sqlite::Named, 2 * statements::kFoldedRanges + 1> named{};
+  for (size_t i = 0; i < bounds.size(); ++i) {
+    named[i] = {statements::kFoldedBoundNames[i], std::string_view(bounds[i])};
+  }
+  named.back() = {":id", id};
+  return named;
+}
+
 // The dictation at the statement's row, read by statements::dictationRow.
 Dictation readDictation(const sqlite::Statement& row) {
   using namespace statements::dictationRow;
@@ -384,15 +395,12 @@ std::optional<Dictation> Library::dictation(std::string_view id) {
   auto rows = query(connection_.prepare(statements::byId, exact));
   if (rows.empty()) {
     // SQLite's lower() folds only A to Z, so this second chance is ASCII-only.
-    // The ranges hold sixteen variants of the id, which the cap on a request
-    // line keeps to a few megabytes; the plain statement would read the whole
-    // table, seconds for a library of a million dictations.
+    // The ranges find the matches through the index on id; the plain
+    // statement would read the whole table, seconds for a library of a
+    // million dictations.
     if (indexes().id) {
-      const auto bounds = statements::foldedIdRanges(id);
-      std::array<sqlite::Value, bounds.size() + 1> values;
-      for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);
-      values.back() = id;
-      rows = query(connection_.prepare(statements::byIdFoldedRanges().c_str(), values));
+      const auto bounds = statements::foldedIdBounds(id);
+      rows = query(connection_.prepare(statements::byIdFoldedRanges, foldedBindings(bounds, id)));
     } else {
       const sqlite::Named folded[] = {{":id", id}};
       rows = query(connection_.prepare(statements::byIdFolded, folded));
@@ -420,11 +428,8 @@ std::vector<int64_t> Library::rowsNamed(std::string_view id) {
   const sqlite::Named upperValue[] = {{":id", std::string_view(upper)}};
   add(statements::seqById, upperValue);
   if (indexes().id) {
-    const auto bounds = statements::foldedIdRanges(id);
-    std::array<sqlite::Value, bounds.size() + 1> values;
-    for (size_t i = 0; i < bounds.size(); ++i) values[i] = std::string_view(bounds[i]);
-    values.back() = id;
-    add(statements::seqsByIdFoldedRanges().c_str(), values);
+    const auto bounds = statements::foldedIdBounds(id);
+    add(statements::seqsByIdFoldedRanges, foldedBindings(bounds, id));
   } else {
     add(statements::seqsByIdFolded, exact);
   }

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "library/id_prefix.h"
+
 namespace parlino::statements {
 
 namespace {
@@ -35,17 +37,6 @@ std::string expanded(std::string_view statement, bool listedWindow) {
   return sql;
 }
 
-// The condition of the folded lookups through ranges: every case variant of
-// the id lies in one of the ranges, and lower() keeps the matches.
-std::string foldedRangesCondition() {
-  std::string sql = "(";
-  for (int range = 0; range < kFoldedRanges; ++range) {
-    sql += "id BETWEEN ?" + std::to_string(2 * range + 1) + " AND ?" +
-           std::to_string(2 * range + 2) + " OR ";
-  }
-  return sql + "id >= x'') AND lower(id) = lower(?" + std::to_string(2 * kFoldedRanges + 1) + ")";
-}
-
 }  // namespace
 
 const char* filtered(const char* statement, bool listedWindow) {
@@ -54,20 +45,6 @@ const char* filtered(const char* statement, bool listedWindow) {
   auto [at, fresh] = made[listedWindow ? 1 : 0].try_emplace(statement);
   if (fresh) at->second = expanded(statement, listedWindow);
   return at->second.c_str();
-}
-
-const std::string& byIdFoldedRanges() {
-  static const std::string text =
-      "SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, "
-      "duration, seq FROM dictations WHERE rowid = (SELECT min(+rowid) FROM dictations WHERE " +
-      foldedRangesCondition() + ")";
-  return text;
-}
-
-const std::string& seqsByIdFoldedRanges() {
-  static const std::string text =
-      "SELECT seq FROM dictations WHERE " + foldedRangesCondition() + " LIMIT 2";
-  return text;
 }
 
 std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id) {
@@ -94,6 +71,18 @@ std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id) {
     }
     bounds[2 * range] = prefix + restUpper;
     bounds[2 * range + 1] = prefix + restLower;
+  }
+  return bounds;
+}
+
+std::array<std::string, 2 * kFoldedRanges> foldedIdBounds(std::string_view id) {
+  if (id.size() <= kFoldedBoundBytes) return foldedIdRanges(id);
+  auto bounds = foldedIdRanges(id.substr(0, kFoldedBoundBytes));
+  for (int range = 0; range < kFoldedRanges; ++range) {
+    std::string past = pastPrefix(bounds[2 * range + 1]);
+    // Bytes that are all 0xFF have nothing just past them.
+    if (past.empty()) return foldedIdRanges(id);
+    bounds[2 * range + 1] = std::move(past);
   }
   return bounds;
 }

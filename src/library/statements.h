@@ -193,20 +193,49 @@ FROM dictations WHERE lower(id) = lower(:id) LIMIT 1)sql";
 inline constexpr int kFoldedLetters = 3;
 inline constexpr int kFoldedRanges = 1 << kFoldedLetters;
 
-// Binds: kFoldedRanges pairs of bounds from foldedIdRanges, then the id as
-// given. Every ASCII case variant of an id lies, in binary order, between the
+// Every ASCII case variant of an id lies, in binary order, between the
 // variant with its first letters as given and the rest upper-cased, and the
-// one with the rest lower-cased; the ranges for all case variants of the first
-// letters together hold every variant, and the lower() test keeps exactly the
-// matches. A blob id sorts after all text and lower() reads it as text, so
-// blobs get a range of their own. The table scan of byIdFolded returns the
-// lowest rowid among the matches, hence min(rowid); its "+" keeps SQLite from
-// answering min() by walking the table in rowid order. The text is made from
-// kFoldedRanges, so the placeholders always match the bounds.
-const std::string& byIdFoldedRanges();
+// one with the rest lower-cased; the ranges for all case variants of the
+// first letters together hold every variant, and the lower() test keeps
+// exactly the matches. A blob id sorts after all text and lower() reads it
+// as text, so blobs get a range of their own. The table scan of byIdFolded
+// returns the lowest rowid among the matches, hence min(rowid); its "+"
+// keeps SQLite from answering min() by walking the table in rowid order.
+// The bounds come from foldedIdBounds, bound by the names in
+// kFoldedBoundNames; :id is the id as given.
+inline constexpr const char* byIdFoldedRanges = R"sql(
+SELECT id, created_at, coalesce(nullif(final_text, ''), raw_text), raw_text, app_name, duration,
+       seq
+FROM dictations WHERE rowid = (
+  SELECT min(+rowid) FROM dictations
+  WHERE (id BETWEEN :low1 AND :high1 OR id BETWEEN :low2 AND :high2
+         OR id BETWEEN :low3 AND :high3 OR id BETWEEN :low4 AND :high4
+         OR id BETWEEN :low5 AND :high5 OR id BETWEEN :low6 AND :high6
+         OR id BETWEEN :low7 AND :high7 OR id BETWEEN :low8 AND :high8
+         OR id >= x'')
+    AND lower(id) = lower(:id)))sql";
 
-// The bounds for byIdFoldedRanges: low and high of each range, in turn.
+// The low and high bound of each range of byIdFoldedRanges and
+// seqsByIdFoldedRanges, in turn.
+static_assert(kFoldedRanges == 8, "the folded statements name eight ranges");
+inline constexpr const char* kFoldedBoundNames[2 * kFoldedRanges] = {
+    ":low1", ":high1", ":low2", ":high2", ":low3", ":high3", ":low4", ":high4",
+    ":low5", ":high5", ":low6", ":high6", ":low7", ":high7", ":low8", ":high8"};
+
+// The ranges of every id that begins with a case variant of `id`'s first
+// letters and keeps the rest's letters as given in either case: low and high
+// of each range, in turn.
 std::array<std::string, 2 * kFoldedRanges> foldedIdRanges(std::string_view id);
+
+// Bytes of an id the lookup's bounds are made from.
+inline constexpr size_t kFoldedBoundBytes = 256;
+
+// The bounds the folded lookups bind. Every case variant of an id longer
+// than kFoldedBoundBytes begins with a case variant of its first
+// kFoldedBoundBytes, so the ranges of the ids beginning with those hold it,
+// and lower() keeps the matches: sixteen bounds as long as the id would hold
+// sixteen copies of an id that may be a megabyte long.
+std::array<std::string, 2 * kFoldedRanges> foldedIdBounds(std::string_view id);
 
 // The seq of a row whose id is exactly :id.
 inline constexpr const char* seqById = R"sql(
@@ -217,9 +246,16 @@ inline constexpr const char* seqById = R"sql(
 inline constexpr const char* seqsByIdFolded = R"sql(
   SELECT seq FROM dictations WHERE lower(id) = lower(:id) LIMIT 2)sql";
 
-// Binds: as byIdFoldedRanges. The rows seqsByIdFolded gives, found through
-// the same ranges.
-const std::string& seqsByIdFoldedRanges();
+// The rows seqsByIdFolded gives, found through the ranges of
+// byIdFoldedRanges, bound the same way.
+inline constexpr const char* seqsByIdFoldedRanges = R"sql(
+SELECT seq FROM dictations
+WHERE (id BETWEEN :low1 AND :high1 OR id BETWEEN :low2 AND :high2
+       OR id BETWEEN :low3 AND :high3 OR id BETWEEN :low4 AND :high4
+       OR id BETWEEN :low5 AND :high5 OR id BETWEEN :low6 AND :high6
+       OR id BETWEEN :low7 AND :high7 OR id BETWEEN :low8 AND :high8
+       OR id >= x'')
+  AND lower(id) = lower(:id) LIMIT 2)sql";
 
 // The column of seqById, seqsByIdFolded and seqsByIdFoldedRanges.
 namespace seqRow {

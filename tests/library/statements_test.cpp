@@ -105,18 +105,40 @@ std::vector<Row> untagged(std::vector<Row> rows) {
 
 std::vector<Value> foldedRangeValues(const std::string& id) {
   std::vector<Value> values;
-  for (const auto& bound : statements::foldedIdRanges(id)) values.emplace_back(bound);
+  for (const auto& bound : statements::foldedIdBounds(id)) values.emplace_back(bound);
   values.emplace_back(id);
   return values;
 }
 
 // Every id of the fixture in several spellings, and ids that match nothing.
 std::vector<std::string> idProbes(Database& db) {
-  std::set<std::string> probes = {
-      "",    "ab",  "AB",         "aB",           "abd",         "ABCD", "a",
-      "[",   "_",   "`",          "a_c",          "A_C",         "a^C",  "é1",
-      "É1",  "E1",  "1234",       "r001",         "R600",        "r601", "zZZ",
-      "a{C", "A{C", "old IMPORT", "1234-ABCDEFX", "1234-abcdefx"};
+  std::set<std::string> probes = {"",
+                                  "ab",
+                                  "AB",
+                                  "aB",
+                                  "abd",
+                                  "ABCD",
+                                  "a",
+                                  "[",
+                                  "_",
+                                  "`",
+                                  "a_c",
+                                  "A_C",
+                                  "a^C",
+                                  "é1",
+                                  "É1",
+                                  "E1",
+                                  "1234",
+                                  "r001",
+                                  "R600",
+                                  "r601",
+                                  "zZZ",
+                                  "a{C",
+                                  "A{C",
+                                  "old IMPORT",
+                                  "1234-ABCDEFX",
+                                  "1234-abcdefx",
+                                  std::string(300, '\xff')};
   for (const auto& row : db.rows("SELECT id, 0, '', NULL, NULL, 0 FROM dictations", {})) {
     std::string upper = row.id;
     std::string lower = row.id;
@@ -158,7 +180,7 @@ TEST_P(Equivalence, FoldedIdRangesFindTheRowTheTableScanFindsFirst) {
   int found = 0;
   for (const auto& probe : probes) {
     const auto plain = db.rows(statements::byIdFolded, {probe});
-    EXPECT_EQ(db.rows(statements::byIdFoldedRanges().c_str(), foldedRangeValues(probe)), plain)
+    EXPECT_EQ(db.rows(statements::byIdFoldedRanges, foldedRangeValues(probe)), plain)
         << "id " << probe;
     found += !plain.empty();
   }
@@ -324,6 +346,20 @@ TEST(FoldedIdRanges, CoverEveryCaseVariantOfTheLeadingLetters) {
                     }));
   // No letter at all: the one exact id.
   for (const auto& bound : statements::foldedIdRanges("12_3")) EXPECT_EQ(bound, "12_3");
+}
+
+TEST(FoldedIdBounds, StayShortForALongIdAndHoldEveryIdItsRangesHold) {
+  const std::string id = "aBc" + std::string(1 << 20, '-') + "xYz";
+  const auto bounds = statements::foldedIdBounds(id);
+  const auto exact = statements::foldedIdRanges(id);
+  for (size_t i = 0; i < bounds.size(); i += 2) {
+    EXPECT_LE(bounds[i].size(), statements::kFoldedBoundBytes);
+    EXPECT_LE(bounds[i + 1].size(), statements::kFoldedBoundBytes);
+    EXPECT_LE(bounds[i], exact[i]);
+    EXPECT_GT(bounds[i + 1], exact[i + 1]);
+  }
+  // Short ids keep their exact ranges.
+  EXPECT_EQ(statements::foldedIdBounds("a1b-c_d"), statements::foldedIdRanges("a1b-c_d"));
 }
 
 }  // namespace
