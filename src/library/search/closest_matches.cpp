@@ -304,7 +304,8 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     outcome.seqs = byWordsHeld(sources, words, filter, limit, how);
     outcome.words.byWordsHeld = how;
   };
-  if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning)) {
+  if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning,
+                                  sources.rowSizes)) {
     if (ranking->ranked) {
       outcome.seqs = std::move(ranking->seqs);
     } else {
