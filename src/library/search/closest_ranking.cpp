@@ -36,6 +36,7 @@
 
 #include "library/mcp_error.h"
 #include "library/search/closest_statements.h"
+#include "library/search/index_pages.h"
 #include "library/sqlite/fts5_api.h"
 #include "library/sqlite/result_code.h"
 #include "library/statements.h"
@@ -43,6 +44,10 @@
 namespace parlino {
 
 namespace {
+
+// Rows of one term that fill an index page, about: a phrase filling fewer
+// pages than its bound on rows would fill is not worth asking about first.
+constexpr double kRowsAPage = 500;
 
 // FTS5's bm25 constants.
 constexpr double kK1 = 1.2;
@@ -146,6 +151,7 @@ class Ranking {
  private:
   bool readTotals();
   bool readPhrases(sqlite::Statement& instances);
+  bool termInMore(const std::string& prefix, int64_t most);
   std::vector<Scored> bounds() const;
   double exactScore(int64_t seq);
   int64_t sizeOf(int64_t seq);
@@ -208,7 +214,13 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
       continue;
     }
     const int64_t most = std::min<int64_t>(tuning_.closestCommonRows, left);
-    auto hits = hitsOf(instances, phrases_[i].expression, most);
+    // A term of the prefix in more rows than `most` puts the phrase in more:
+    // its rows need not be read to be left out.
+    auto hits = !phrases_[i].prefix.empty() &&
+                        phrases_[i].pages > static_cast<double>(most) / kRowsAPage &&
+                        termInMore(phrases_[i].prefix, most)
+                    ? std::nullopt
+                    : hitsOf(instances, phrases_[i].expression, most);
     // Rows read and then left out cost as much as those kept.
     left -= hits ? static_cast<int64_t>(hits->size()) : most;
     if (!hits) {
@@ -225,6 +237,22 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     phraseRows_[i] = {std::move(*hits), idf, true};
   }
   return any;
+}
+
+// Whether a term beginning with `prefix` is in more than `most` rows, as
+// FTS5's vocabulary counts them: it walks each term's entries without the
+// positions or a step of the statement for each row, several times faster
+// than reading the phrase's rows. False where the vocabulary cannot be read.
+bool Ranking::termInMore(const std::string& prefix, int64_t most) {
+  const std::string past = pastPrefix(prefix);
+  if (past.empty() || connection_.execute(statements::closestVocabulary) != SQLITE_OK) return false;
+  const sqlite::Named values[] = {{":lowest", std::string_view(prefix)},
+                                  {":past", std::string_view(past)}};
+  sqlite::Statement term = connection_.prepare(statements::closestTerms, values);
+  while (term.step()) {
+    if (term.integer(statements::termRow::kRows) > most) return true;
+  }
+  return false;
 }
 
 // Every row below the filter's page bound that some phrase read holds, with

@@ -18,6 +18,10 @@ namespace parlino {
 struct RankedPhrase {
   std::string expression;
   double pages = 0;
+  // The token of a phrase that is one token matched as a prefix, whose
+  // terms' row counts tell, before its rows are read, that it is in too
+  // many; empty for any other phrase.
+  std::string prefix;
 };
 
 // What the ranking found: the seq of each row, best first; `ranked` is false
