@@ -7,8 +7,9 @@ so that whatever else the machine does falls on every build alike:
 Each server is started once on DATA_DIR; every call of the list goes to each
 server in turn, TIMES rounds, with PAUSE seconds before each call (0: back to
 back; an assistant pauses, and the library is let go in between). Prints per
-call the median and the max in ms for each server, whether their answers
-were the same, and the largest peak resident memory among them."""
+call the median and the max in ms for each server, the last server's median
+over the first's, whether their answers were the same, and the largest peak
+resident memory among them."""
 import json
 import os
 import resource
@@ -57,10 +58,16 @@ def main():
     for server in servers:
         server.stdin.close()
         server.wait()
+    heads = "  ".join(f"{'median':>8s} {'max':>8s}" for _ in servers)
+    ratio_head = f"  {'ratio':>6s}" if len(servers) > 1 else ""
+    print(f"{'tool':18s} {'arguments':60s} {heads}{ratio_head}  answers")
     for (tool, arguments), per in times_ms.items():
         cells = "  ".join(f"{statistics.median(t):8.2f} {max(t):8.2f}" for t in per)
+        ratio = ""
+        if len(servers) > 1:
+            ratio = f"  {statistics.median(per[-1]) / statistics.median(per[0]):6.2f}"
         same = "same" if len(set(texts[(tool, arguments)])) == 1 else "DIFFERENT"
-        print(f"{tool:18s} {arguments[:60]:60s} {cells}  {same}")
+        print(f"{tool:18s} {arguments[:60]:60s} {cells}{ratio}  {same}")
     peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
     print(f"largest peak resident memory: {peak:.1f} MB")
 

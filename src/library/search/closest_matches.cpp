@@ -296,7 +296,8 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   for (const Word& word : words) {
     for (const SearchTerm& form : word.forms) {
       phrases.push_back(
-          {matchExpression(std::span<const SearchTerm>(&form, 1)), pagesOf({form}, sources.pages)});
+          {matchExpression(std::span<const SearchTerm>(&form, 1)), pagesOf({form}, sources.pages),
+           form.tokens.size() == 1 && !form.exact ? form.tokens.front() : std::string()});
     }
   }
   const auto byWords = [&] {
@@ -304,7 +305,8 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     outcome.seqs = byWordsHeld(sources, words, filter, limit, how);
     outcome.words.byWordsHeld = how;
   };
-  if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning)) {
+  if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning,
+                                  sources.rowSizes)) {
     if (ranking->ranked) {
       outcome.seqs = std::move(ranking->seqs);
     } else {

@@ -8,6 +8,7 @@
 #include "library/row_filter.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
+#include "library/search/row_sizes.h"
 #include "library/search/search_terms.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
@@ -29,6 +30,9 @@ struct ClosestSources {
   const FtsTokenizer* stemmer;
   IndexPages& pages;
   SearchTuning tuning;
+  // The index's row sizes as far as they are known, kept between calls;
+  // null: looked up row by row.
+  RowSizes* rowSizes = nullptr;
 };
 
 // The finished rows that `filter` admits ranked by how well they match the

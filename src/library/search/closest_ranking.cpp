@@ -19,6 +19,12 @@
 // exactly: no count of rows scored cuts the reading short, since a cut would
 // fill the answer by bounds, not by bm25. The rows read (closestReadRows)
 // are what bound the work.
+//
+// Rows holding only common words have bounds that tell them little apart,
+// and every one of them is scored; past one in closestSizesShare of the
+// index's rows, the sizes of all rows are read in one pass instead and kept
+// for the calls that follow, as long as the index's totals and structure
+// records stay as they were (row_sizes.h).
 #include "library/search/closest_ranking.h"
 
 #include <algorithm>
@@ -30,6 +36,7 @@
 
 #include "library/mcp_error.h"
 #include "library/search/closest_statements.h"
+#include "library/search/index_pages.h"
 #include "library/sqlite/fts5_api.h"
 #include "library/sqlite/result_code.h"
 #include "library/statements.h"
@@ -37,6 +44,10 @@
 namespace parlino {
 
 namespace {
+
+// Rows of one term that fill an index page, about: a phrase filling fewer
+// pages than its bound on rows would fill is not worth asking about first.
+constexpr double kRowsAPage = 500;
 
 // FTS5's bm25 constants.
 constexpr double kK1 = 1.2;
@@ -127,11 +138,12 @@ bool better(const Scored& a, const Scored& b) {
 class Ranking {
  public:
   Ranking(sqlite::Connection& connection, std::span<const RankedPhrase> phrases,
-          const RowFilter& filter, const SearchTuning& tuning)
+          const RowFilter& filter, const SearchTuning& tuning, RowSizes* kept)
       : connection_(connection),
         phrases_(phrases),
         filter_(filter),
         tuning_(tuning),
+        kept_(kept),
         shown_(connection, filter) {}
 
   std::optional<Bm25Ranking> run(int64_t limit);
@@ -139,14 +151,19 @@ class Ranking {
  private:
   bool readTotals();
   bool readPhrases(sqlite::Statement& instances);
+  bool termInMore(const std::string& prefix, int64_t most);
   std::vector<Scored> bounds() const;
   double exactScore(int64_t seq);
+  int64_t sizeOf(int64_t seq);
+  void readSizes();
   bool admitted(int64_t seq);
 
   sqlite::Connection& connection_;
   std::span<const RankedPhrase> phrases_;
   const RowFilter& filter_;
   const SearchTuning& tuning_;
+  RowSizes* kept_;
+  int64_t lookedUp_ = 0;  // sizes looked up one row at a time
   int64_t rows_ = 0;
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
@@ -157,7 +174,17 @@ class Ranking {
 bool Ranking::readTotals() {
   sqlite::Statement totals = connection_.prepare(statements::closestTotals);
   if (!totals.step()) return false;
-  const std::string_view block = totals.bytes(0);
+  const std::string_view block = totals.blob(0);
+  if (kept_ != nullptr) {
+    // Sizes read at another state of the index are no guide to this one.
+    sqlite::Statement structure = connection_.prepare(statements::closestStructure);
+    const std::string_view layout = structure.step() ? structure.blob(0) : std::string_view();
+    if (kept_->read && (kept_->totals != block || kept_->structure != layout)) *kept_ = RowSizes{};
+    if (!kept_->read) {
+      kept_->totals = block;
+      kept_->structure = layout;
+    }
+  }
   size_t offset = 0;
   rows_ = static_cast<int64_t>(readVarint(block, offset));
   const int64_t tokens = varintSum(block, offset);
@@ -187,7 +214,13 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
       continue;
     }
     const int64_t most = std::min<int64_t>(tuning_.closestCommonRows, left);
-    auto hits = hitsOf(instances, phrases_[i].expression, most);
+    // A term of the prefix in more rows than `most` puts the phrase in more:
+    // its rows need not be read to be left out.
+    auto hits = !phrases_[i].prefix.empty() &&
+                        phrases_[i].pages > static_cast<double>(most) / kRowsAPage &&
+                        termInMore(phrases_[i].prefix, most)
+                    ? std::nullopt
+                    : hitsOf(instances, phrases_[i].expression, most);
     // Rows read and then left out cost as much as those kept.
     left -= hits ? static_cast<int64_t>(hits->size()) : most;
     if (!hits) {
@@ -204,6 +237,22 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     phraseRows_[i] = {std::move(*hits), idf, true};
   }
   return any;
+}
+
+// Whether a term beginning with `prefix` is in more than `most` rows, as
+// FTS5's vocabulary counts them: it walks each term's entries without the
+// positions or a step of the statement for each row, several times faster
+// than reading the phrase's rows. False where the vocabulary cannot be read.
+bool Ranking::termInMore(const std::string& prefix, int64_t most) {
+  const std::string past = pastPrefix(prefix);
+  if (past.empty() || connection_.execute(statements::closestVocabulary) != SQLITE_OK) return false;
+  const sqlite::Named values[] = {{":lowest", std::string_view(prefix)},
+                                  {":past", std::string_view(past)}};
+  sqlite::Statement term = connection_.prepare(statements::closestTerms, values);
+  while (term.step()) {
+    if (term.integer(statements::termRow::kRows) > most) return true;
+  }
+  return false;
 }
 
 // Every row below the filter's page bound that some phrase read holds, with
@@ -244,10 +293,49 @@ std::vector<Scored> Ranking::bounds() const {
   return candidates;
 }
 
-double Ranking::exactScore(int64_t seq) {
+void Ranking::readSizes() {
+  using namespace statements::rowSizeRow;
+  RowSizes read;
+  read.read = true;
+  sqlite::Statement row = connection_.prepare(statements::closestRowSizes);
+  while (row.step()) {
+    const int64_t seq = row.integer(kSeq);
+    if (read.sizes.empty()) read.first = seq;
+    const int64_t at = seq - read.first;
+    // Seqs far apart would make the table mostly holes.
+    if (at >= tuning_.closestSizesMost) {
+      read.sizes.clear();
+      break;
+    }
+    if (at >= std::ssize(read.sizes))
+      read.sizes.resize(static_cast<size_t>(at) + 1, RowSizes::kLookUp);
+    const int64_t size = varintSum(row.blob(kSize), 0);
+    read.sizes[static_cast<size_t>(at)] =
+        size < RowSizes::kLookUp ? static_cast<uint16_t>(size) : RowSizes::kLookUp;
+  }
+  read.sizes.shrink_to_fit();
+  read.totals = std::move(kept_->totals);
+  read.structure = std::move(kept_->structure);
+  *kept_ = std::move(read);
+}
+
+int64_t Ranking::sizeOf(int64_t seq) {
+  if (kept_ != nullptr && !kept_->read && rows_ <= tuning_.closestSizesMost &&
+      ++lookedUp_ > rows_ / tuning_.closestSizesShare) {
+    readSizes();
+  }
+  if (kept_ != nullptr && kept_->read && seq >= kept_->first &&
+      seq - kept_->first < std::ssize(kept_->sizes)) {
+    const uint16_t size = kept_->sizes[static_cast<size_t>(seq - kept_->first)];
+    if (size != RowSizes::kLookUp) return size;
+  }
   const sqlite::Named key[] = {{":seq", seq}};
   sizes_.rebind(key);
-  const int64_t size = sizes_.step() ? varintSum(sizes_.bytes(0), 0) : 0;
+  return sizes_.step() ? varintSum(sizes_.blob(0), 0) : 0;
+}
+
+double Ranking::exactScore(int64_t seq) {
+  const int64_t size = sizeOf(seq);
   double score = 0;
   for (const PhraseRows& phrase : phraseRows_) {
     if (!phrase.fetched) continue;
@@ -325,9 +413,9 @@ uint64_t readVarint(std::string_view bytes, size_t& offset) {
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,
                                         const RowFilter& filter, int64_t limit,
-                                        const SearchTuning& tuning) {
+                                        const SearchTuning& tuning, RowSizes* kept) {
   try {
-    return Ranking(connection, phrases, filter, tuning).run(limit);
+    return Ranking(connection, phrases, filter, tuning, kept).run(limit);
   } catch (const MCPError& error) {
     // A library without row sizes, or whose index keeps no positions to
     // count: FTS5 ranks it instead. The time limit and locks still end the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/row_filter.h"
+#include "library/search/row_sizes.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
 
@@ -17,6 +18,10 @@ namespace parlino {
 struct RankedPhrase {
   std::string expression;
   double pages = 0;
+  // The token of a phrase that is one token matched as a prefix, whose
+  // terms' row counts tell, before its rows are read, that it is in too
+  // many; empty for any other phrase.
+  std::string prefix;
 };
 
 // What the ranking found: the seq of each row, best first; `ranked` is false
@@ -33,10 +38,12 @@ struct Bm25Ranking {
 // FTS5's own ranking, while each phrase read stays under the tuning's
 // bounds; a phrase over them is left out. Nothing when the index keeps no
 // row sizes or cannot count a phrase's instances: FTS5 must then rank.
+// `kept`, when given, holds the row sizes known from earlier calls, and is
+// filled in when many are needed.
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,
                                         const RowFilter& filter, int64_t limit,
-                                        const SearchTuning& tuning);
+                                        const SearchTuning& tuning, RowSizes* kept = nullptr);
 
 // Whether a row can be shown among the closest matches: finished, and
 // admitted by the filter. The closest matches come from the index, before

@@ -64,6 +64,18 @@ SELECT block FROM dictations_fts_data WHERE id = 1)sql";
 inline constexpr const char* closestRowSize = R"sql(
 SELECT sz FROM dictations_fts_docsize WHERE id = :seq)sql";
 
+// FTS5's record of the index's structure: its segments, rewritten by every
+// write to the index.
+inline constexpr const char* closestStructure = R"sql(
+SELECT block FROM dictations_fts_data WHERE id = 10)sql";
+
+// Every row's size in tokens, as closestRowSize gives it, in seq order.
+inline constexpr const char* closestRowSizes = R"sql(
+SELECT id, sz FROM dictations_fts_docsize ORDER BY id)sql";
+namespace rowSizeRow {
+enum Column { kSeq, kSize };
+}  // namespace rowSizeRow
+
 // The index's terms with the rows holding each, read through a table of
 // FTS5's vocabulary in the temporary schema, which even an immutable
 // connection may create; the library itself is never written.

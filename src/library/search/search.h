@@ -12,6 +12,7 @@
 #include "library/search/found_row.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
+#include "library/search/row_sizes.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
 
@@ -42,10 +43,13 @@ struct LookedUp {
 };
 
 // What the search reads from the schema, once: the full-text table's
-// declaration (nothing found: there is no such table). Whoever knows when the
-// schema may have changed keeps it beyond one connection.
+// declaration (nothing found: there is no such table); and the index's row
+// sizes, which tell by themselves which state of the index they belong to.
+// Whoever knows when the schema may have changed keeps it beyond one
+// connection.
 struct SearchSchema {
   LookedUp<std::string> declaration;
+  RowSizes rowSizes;
 };
 
 // The search over one connection, with what it keeps between searches: the
@@ -73,6 +77,7 @@ class Search {
   const FtsTokenizer* stemmer();
   IndexPages& indexPages();
   SearchTuning tuning() const { return tuning_; }
+  RowSizes& rowSizes() { return schema_.rowSizes; }
 
  private:
   sqlite::Connection& connection_;

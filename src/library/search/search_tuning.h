@@ -58,6 +58,14 @@ struct SearchTuning {
   // whole library, and the rows so found checked against the filter.
   double closestHoldingPages = 8192;
   int closestHoldingRows = 50000;
+  // Rows scored exactly in one ranking, as a share of the index's rows (one
+  // in this many), past which the size of every row is read in one pass and
+  // kept for that state of the index (row_sizes.h): looking one size up
+  // costs some twenty rows of the pass, and what is kept serves the calls
+  // that follow.
+  int closestSizesShare = 100;
+  // Rows past which no sizes are kept: two bytes each.
+  int64_t closestSizesMost = 4'000'000;
   // Then the newest rows scored by how many of the words they hold.
   int closestScanRows = 2000;
   // Bytes of texts in those rows, when they are dictations of megabytes.

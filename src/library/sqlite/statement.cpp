@@ -105,6 +105,12 @@ std::string_view Statement::bytes(int column) const {
   return {data, static_cast<size_t>(sqlite3_column_bytes(statement_.get(), column))};
 }
 
+std::string_view Statement::blob(int column) const {
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_.get(), column));
+  if (data == nullptr) return {};
+  return {data, static_cast<size_t>(sqlite3_column_bytes(statement_.get(), column))};
+}
+
 std::optional<std::string> Statement::text(int column) const {
   if (sqlite3_column_text(statement_.get(), column) == nullptr) return std::nullopt;
   return sanitizeUtf8(bytes(column));

@@ -76,6 +76,9 @@ class Statement {
   std::optional<std::string> text(int column) const;
   // The bytes as SQLite holds them, valid until the next step or reset.
   std::string_view bytes(int column) const;
+  // A blob's bytes, valid until the next step or reset: unlike bytes, read
+  // where they lie, never copied to end them as a text.
+  std::string_view blob(int column) const;
 
  private:
   struct Finalizer {

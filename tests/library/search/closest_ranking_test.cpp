@@ -68,6 +68,65 @@ std::vector<int64_t> closest(const std::string& question, const SearchTuning& tu
       .seqs;
 }
 
+std::vector<int64_t> closestIn(const std::string& path, const std::string& question,
+                               const SearchTuning& tuning, RowSizes* sizes) {
+  Library library(path, tuning);
+  Search& search = library.searcher();
+  const std::vector<SearchTerm> terms = searchTerms(question, *search.tokenizer());
+  return closestMatches({library.connection(), *search.tokenizer(), search.stemmer(),
+                         search.indexPages(), tuning, sizes},
+                        terms, {}, 10)
+      .seqs;
+}
+
+// The sizes read in one pass and kept rank as the sizes looked up row by row:
+// a row too long for the table, and seqs too far apart for it, are looked up
+// still; sizes read at another state of the index are read again.
+TEST(ClosestRanking, KeptRowSizesRankAsLookedUp) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, kRows);
+  std::string longText = "budget";
+  for (int i = 0; i < 70000; ++i) longText += " filler";
+  runSql(path,
+         "INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES "
+         "(20, 'L', 9000, '" +
+             longText + "', 'done');");
+  const char* question = "budget offsite review";
+  SearchTuning lookedUp;
+  const std::vector<int64_t> expected = closestIn(path, question, lookedUp, nullptr);
+  ASSERT_EQ(expected, (std::vector<int64_t>{1, 5, 2, 3, 7, 4, 20}));
+
+  SearchTuning readAtOnce;
+  readAtOnce.closestSizesShare = 1000000;  // read at the first size needed
+  RowSizes sizes;
+  EXPECT_EQ(closestIn(path, question, readAtOnce, &sizes), expected);
+  ASSERT_TRUE(sizes.read);
+  EXPECT_EQ(sizes.first, 1);
+  EXPECT_EQ(sizes.sizes.at(19), RowSizes::kLookUp);  // the long row
+  EXPECT_EQ(sizes.sizes.at(8), RowSizes::kLookUp);   // no row 9
+  EXPECT_EQ(sizes.sizes.at(0), 2);
+  // Kept, the same again.
+  EXPECT_EQ(closestIn(path, question, readAtOnce, &sizes), expected);
+
+  // Another state of the index: a shorter row holding the rarest word.
+  runSql(path,
+         "INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES "
+         "(21, 'M', 9500, 'offsite', 'done');");
+  const std::vector<int64_t> after = closestIn(path, question, lookedUp, nullptr);
+  EXPECT_EQ(after.front(), 21);
+  EXPECT_EQ(closestIn(path, question, readAtOnce, &sizes), after);
+  EXPECT_EQ(sizes.sizes.size(), 21U);
+
+  // Seqs too far apart to keep: none kept, every size looked up.
+  SearchTuning fewKept = readAtOnce;
+  fewKept.closestSizesMost = 10;
+  RowSizes none;
+  EXPECT_EQ(closestIn(path, question, fewKept, &none), after);
+  EXPECT_TRUE(none.read);
+  EXPECT_TRUE(none.sizes.empty());
+}
+
 TEST(ClosestRanking, BudgetsBoundTheWork) {
   struct Case {
     const char* what;
