@@ -166,6 +166,9 @@ class Library {
   // The filter with the seqs where its time window begins and ends, when
   // the created_at index tells them from at most `most` of its entries.
   RowFilter withWindowBounds(const RowFilter& filter, int64_t most);
+  // For a window that ends: its seqs as well, listed from the index.
+  RowFilter withListedWindow(const RowFilter& filter, int64_t most);
+  static RowFilter withEmptyWindow(const RowFilter& filter);
 
   // Opens `path` read-only or immutable; SQLite's result code.
   int openWith(const std::string& path, bool immutable);
