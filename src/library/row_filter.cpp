@@ -45,7 +45,11 @@ std::vector<sqlite::Named> RowFilter::bindings(std::initializer_list<sqlite::Nam
 WindowRows::WindowRows(sqlite::Connection& connection, const char* statement,
                        const RowFilter& filter, std::vector<sqlite::Named> values, int64_t atMost,
                        sqlite::Statement matches)
-    : matches_(std::move(matches)), listed_(filter.windowSeqs), values_(std::move(values)) {
+    : connection_(&connection),
+      statement_(statement),
+      matches_(std::move(matches)),
+      listed_(filter.windowSeqs),
+      values_(std::move(values)) {
   if (!listed_) {
     row_ = connection.prepare(statements::filtered(statement), values_);
     return;
@@ -64,7 +68,7 @@ bool WindowRows::nextListed(int64_t& seq) {
     return true;
   }
   while (end_ > 0 && matches_.step()) {
-    const int64_t match = matches_.integer(0);
+    const int64_t match = matches_.integer(statements::seqRow::kSeq);
     while (end_ > 0 && seqs[end_ - 1] > match) --end_;
     if (end_ > 0 && seqs[end_ - 1] == match) {
       seq = seqs[--end_];
@@ -74,8 +78,38 @@ bool WindowRows::nextListed(int64_t& seq) {
   return false;
 }
 
+bool WindowRows::startRun() {
+  const auto& seqs = *listed_;
+  size_t start = end_ - 1;
+  while (start > 0 && seqs[start - 1] == seqs[start] - 1 && end_ - start < kRunRows) --start;
+  if (end_ - start < kRunRows) return false;
+  // The run goes on as far as the seqs follow one another.
+  while (start > 0 && seqs[start - 1] == seqs[start] - 1) --start;
+  std::vector<sqlite::Named> range(values_.begin(), values_.end() - 1);
+  for (sqlite::Named& value : range) {
+    if (std::string_view(value.name) == ":from") value.value = seqs[start];
+    if (std::string_view(value.name) == ":at_most") value.value = seqs[end_ - 1];
+  }
+  end_ = start;
+  if (run_) {
+    run_.rebind(range);
+  } else {
+    run_ = connection_->prepare(statements::filtered(statement_), range);
+  }
+  return true;
+}
+
 bool WindowRows::step() {
   if (!listed_) return row_.step();
+  if (inRun_) {
+    if (run_.step()) return true;
+    inRun_ = false;
+  }
+  if (!matches_ && end_ > 0 && startRun()) {
+    inRun_ = true;
+    if (run_.step()) return true;
+    inRun_ = false;
+  }
   int64_t seq = 0;
   while (nextListed(seq)) {
     values_.back().value = seq;

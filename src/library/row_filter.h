@@ -88,10 +88,12 @@ class RowCheck {
 // A statement's rows newest first, from `atMost` down. The statement is
 // made through statements::filtered: where the filter lists its window, it
 // is run once for each listed seq, bound as :seq, and gives that row or
-// none; otherwise it is stepped as it is. With `matches` (seqs newest first,
-// from `atMost` down: a full-text match) only the listed seqs among them
-// are read, the two lists walked side by side, so that a match's rows
-// outside the window are never looked up.
+// none, and over each run of listed seqs that follow one another without a
+// gap it is stepped from the run's last seq to its first, as no other row
+// can lie between them; without the list it is stepped as it is. With
+// `matches` (seqs newest first, from `atMost` down: a full-text match) only
+// the listed seqs among them are read, the two lists walked side by side, so
+// that a match's rows outside the window are never looked up.
 class WindowRows {
  public:
   WindowRows() = default;
@@ -101,13 +103,25 @@ class WindowRows {
   explicit operator bool() const { return static_cast<bool>(row_); }
   bool step();
   // The row the last step gave.
-  const sqlite::Statement& row() const { return row_; }
+  const sqlite::Statement& row() const { return inRun_ ? run_ : row_; }
 
  private:
+  // Listed seqs in a run, fewer than which are each looked up on their own:
+  // a lookup costs a descent of the table's b-tree, a step in a run only the
+  // next entry, and the run's statement is made once.
+  static constexpr size_t kRunRows = 16;
+
   // The next listed seq to read: newest first, within the match if there is one.
   bool nextListed(int64_t& seq);
+  // Whether the newest listed seqs not yet read are a run, which run_ is
+  // then set to read.
+  bool startRun();
 
+  sqlite::Connection* connection_ = nullptr;
+  const char* statement_ = nullptr;
   sqlite::Statement row_;
+  sqlite::Statement run_;
+  bool inRun_ = false;
   sqlite::Statement matches_;
   std::shared_ptr<const std::vector<int64_t>> listed_;
   // Below it, the seqs of the list not yet read.
