@@ -133,7 +133,8 @@ class Library {
   // that finds nothing in the window reads on to the window's start, so it is
   // bounded when that start is near. A window that ends in the past must be
   // found before anything of it is read: reading the rows after it newest
-  // first costs a row where an index entry costs a few bytes.
+  // first costs a row where an index entry costs a few bytes. Its seqs are
+  // then listed (some 50 ns an entry at 1M), and only its own rows read.
   static constexpr int64_t kOpenWindowListing = 200;
   static constexpr int64_t kOpenWindowSearch = 2000;
   static constexpr int64_t kClosedWindow = 20000;
@@ -163,10 +164,10 @@ class Library {
                       const std::function<bool(const Dictation&)>& take);
   SearchResult find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter,
                     int64_t textBytes, int64_t closestSkipped = 0);
-  // The filter with the seqs where its time window begins and ends, when
-  // the created_at index tells them from at most `most` of its entries.
+  // The filter with the seqs where its time window begins and ends, and for
+  // a window that ends its seqs as well, when the created_at index tells
+  // them from fewer than `most` of its entries.
   RowFilter withWindowBounds(const RowFilter& filter, int64_t most);
-  // For a window that ends: its seqs as well, listed from the index.
   RowFilter withListedWindow(const RowFilter& filter, int64_t most);
   static RowFilter withEmptyWindow(const RowFilter& filter);
 

@@ -24,7 +24,8 @@ namespace parlino {
 // predicate (RowCheck, for rows a statement reads before the filter can be
 // applied in SQL). The time window is always compared in SQL, as SQLite
 // compares created_at whatever type it holds; the app always in C++, by
-// foldedForComparison, which SQL has no form of.
+// foldedForComparison, which SQL has no form of. Where the created_at index
+// lists a window's rows, WindowRows reads them, and only them, newest first.
 struct RowFilter {
   // Only rows created at or after this time (seconds since 1970).
   std::optional<double> since;

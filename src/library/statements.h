@@ -50,14 +50,18 @@ enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kSeq, kColu
 // coalesce(nullif(final_text, ''), raw_text) IS NOT NULL would, written so
 // that a row with a raw text is told by the type alone: typeof() reads no
 // value, where comparing final_text with '' reads a text of megabytes whole.
-// SQLite tests the left side of OR first.
+// SQLite tests the left side of OR first, and the conditions in the order
+// written: the window first, as created_at lies at a row's start and its
+// status past its texts, so that a row outside the window is turned away
+// having read a few bytes of it.
 inline constexpr const char* recent = R"sql(
 SELECT id, created_at,
        substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, :text_bytes),
        substr(CAST(raw_text AS BLOB), 1, :text_bytes), app_name, duration, seq
 FROM dictations
-WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-  AND seq {range} AND {window} AND seq {listed}
+WHERE {window} AND status = 'done'
+  AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
+  AND seq {range} AND seq {listed}
 ORDER BY seq DESC)sql";
 
 // The seq and app name of the rows `recent` gives, for a filter on the app:
@@ -66,8 +70,9 @@ ORDER BY seq DESC)sql";
 inline constexpr const char* recentApps = R"sql(
 SELECT seq, app_name
 FROM dictations
-WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-  AND seq {range} AND {window} AND seq {listed}
+WHERE {window} AND status = 'done'
+  AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
+  AND seq {range} AND seq {listed}
 ORDER BY seq DESC)sql";
 namespace recentAppsRow {
 enum Column { kSeq, kAppName };
@@ -80,8 +85,8 @@ enum Column { kSeq, kAppName };
 inline constexpr const char* recentRest = R"sql(
 SELECT count(*) FROM (
   SELECT 1 FROM dictations
-  WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-    AND seq {range} AND {window}
+  WHERE {window} AND status = 'done'
+    AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL) AND seq {range}
   ORDER BY seq DESC LIMIT :rest OFFSET :offset))sql";
 namespace recentRestRow {
 enum Column { kRows };

@@ -51,11 +51,12 @@ enum Column {
 
 // The seq and app name of the rows `searchSeqs` gives that the filter's
 // range and window admit, without the limit: the caller checks the app on
-// each and stops at its limit.
+// each and stops at its limit. The window is tested first: created_at lies
+// at a row's start, its status past its texts.
 inline constexpr const char* searchFiltered = R"sql(
 SELECT d.seq, d.app_name
 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
-WHERE dictations_fts MATCH :expression AND d.status = 'done' AND f.rowid {range} AND {window}
+WHERE dictations_fts MATCH :expression AND f.rowid {range} AND {window} AND d.status = 'done'
 ORDER BY f.rowid DESC)sql";
 
 // The same columns for the one listed row :seq, when it is finished and in
@@ -63,7 +64,7 @@ ORDER BY f.rowid DESC)sql";
 // through it. Never made without the list.
 inline constexpr const char* searchListed = R"sql(
 SELECT seq, app_name FROM dictations
-WHERE seq {listed} AND seq {range} AND status = 'done' AND {window})sql";
+WHERE seq {listed} AND seq {range} AND {window} AND status = 'done')sql";
 namespace filteredRow {
 enum Column { kSeq, kAppName };
 }  // namespace filteredRow
