@@ -138,11 +138,11 @@ class Library {
   // larger window is read newest first like one that reaches the present:
   // among so many rows, some imported late lie near the newest. At 1M, a
   // quarter's window (25,000 rows) listed answers a common word in 2.5 ms
-  // where read newest first it took 50; a year's costs 1.5 ms more to find
-  // too large than it would at 20,000.
+  // where read newest first it took 50; a year's costs half a millisecond
+  // more to find too large than it would at 20,000, and more at 50,000.
   static constexpr int64_t kOpenWindowListing = 200;
   static constexpr int64_t kOpenWindowSearch = 2000;
-  static constexpr int64_t kClosedWindow = 50000;
+  static constexpr int64_t kClosedWindow = 30000;
   // The overview's count of a match reads every row of the window's seq
   // range whatever it costs to find, so for it a window is bounded where
   // its bounds cost little.
