@@ -277,19 +277,27 @@ int64_t Library::recent(int64_t limit, const RowFilter& filter, int64_t textByte
       withWindowBounds(filter, filter.until ? kClosedWindow : kOpenWindowListing);
   if (bounded.appFolded) return recentOfApp(limit, bounded, textBytes, take);
   int64_t handed = 0;
+  int64_t lastSeq = 0;
   bool refused = false;
-  sqlite::Statement statement =
-      connection_.prepare(statements::filtered(statements::recent, bounded.listedWindow),
-                          bounded.bindings({{":text_bytes", listedBytes(textBytes)}}));
-  while (!refused && handed < limit && statement.step()) {
+  WindowRows rows(connection_, statements::recent, bounded,
+                  bounded.bindings({{":text_bytes", listedBytes(textBytes)}}), bounded.atMost());
+  while (!refused && handed < limit && rows.step()) {
     ++handed;
-    refused = !take(listedDictation(statement, textBytes));
+    lastSeq = rows.row().integer(statements::dictationRow::kSeq);
+    refused = !take(listedDictation(rows.row(), textBytes));
   }
   if (!refused || handed == limit) return 0;
   // The rest is counted by a statement that reads no text, where stepping on
   // would read each row's texts: megabytes a row in the worst case.
+  if (bounded.listed()) {
+    WindowRows rest(connection_, statements::recentApps, bounded, bounded.bindings(),
+                    justBelow(lastSeq));
+    int64_t counted = 0;
+    while (handed + counted < limit && rest.step()) ++counted;
+    return counted;
+  }
   sqlite::Statement count =
-      connection_.prepare(statements::filtered(statements::recentRest, bounded.listedWindow),
+      connection_.prepare(statements::filtered(statements::recentRest),
                           bounded.bindings({{":rest", limit - handed}, {":offset", handed}}));
   return count.step() ? count.integer(statements::recentRestRow::kRows) : 0;
 }
@@ -297,8 +305,7 @@ int64_t Library::recent(int64_t limit, const RowFilter& filter, int64_t textByte
 int64_t Library::recentOfApp(int64_t limit, const RowFilter& filter, int64_t textBytes,
                              const std::function<bool(const Dictation&)>& take) {
   using namespace statements::recentAppsRow;
-  sqlite::Statement row = connection_.prepare(
-      statements::filtered(statements::recentApps, filter.listedWindow), filter.bindings());
+  WindowRows rows(connection_, statements::recentApps, filter, filter.bindings(), filter.atMost());
   const sqlite::Named unset[] = {{":seq", int64_t{0}}, {":text_bytes", textBytes}};
   sqlite::Statement text = connection_.prepare(statements::bySeqListed, unset);
   RowCheck check(filter);
@@ -307,7 +314,8 @@ int64_t Library::recentOfApp(int64_t limit, const RowFilter& filter, int64_t tex
   bool taking = true;
   // Once `take` is full, the rows are counted on the same statement, which
   // reads each row's seq and app name but no text.
-  while (handed + rest < limit && row.step()) {
+  while (handed + rest < limit && rows.step()) {
+    const sqlite::Statement& row = rows.row();
     if (!check.admitsApp(row.bytes(kAppName))) continue;
     if (!taking) {
       ++rest;
@@ -333,28 +341,45 @@ SearchResult Library::searchOrClosest(std::string_view text, int64_t limit, cons
 }
 
 RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most) {
-  using namespace statements::windowRow;
   RowFilter bounded = filter;
   if (!filter.windowed() || filter.fromSeq || filter.toSeq || !indexes().createdAt) return bounded;
-  std::vector<sqlite::Named> values = {{":most", most}};
-  if (filter.until) {
-    values.push_back({":since", filter.since.value_or(-std::numeric_limits<double>::infinity())});
-    values.push_back({":until", *filter.until});
-  } else {
-    values.push_back({":since", *filter.since});
-  }
-  sqlite::Statement window = connection_.prepare(
-      filter.until ? statements::windowBetween : statements::windowFrom, values);
+  if (filter.until) return withListedWindow(filter, most);
+  using namespace statements::windowRow;
+  const sqlite::Named values[] = {{":most", most}, {":since", *filter.since}};
+  sqlite::Statement window = connection_.prepare(statements::windowFrom, values);
   if (!window.step() || window.integer(kRows) >= most) return bounded;
-  if (window.integer(kRows) == 0) {
-    // An empty window: no row can pass, so none need be read.
-    bounded.fromSeq = std::numeric_limits<int64_t>::max();
-    bounded.toSeq = std::numeric_limits<int64_t>::min();
-    return bounded;
-  }
+  if (window.integer(kRows) == 0) return withEmptyWindow(filter);
   bounded.fromSeq = window.integer(kFrom);
   bounded.toSeq = window.integer(kTo);
-  bounded.listedWindow = filter.until.has_value();
+  return bounded;
+}
+
+RowFilter Library::withListedWindow(const RowFilter& filter, int64_t most) {
+  RowFilter bounded = filter;
+  const sqlite::Named values[] = {
+      {":most", most},
+      {":since", filter.since.value_or(-std::numeric_limits<double>::infinity())},
+      {":until", *filter.until}};
+  sqlite::Statement window = connection_.prepare(statements::windowSeqs, values);
+  auto seqs = std::make_shared<std::vector<int64_t>>();
+  while (window.step()) seqs->push_back(window.integer(statements::windowSeqsRow::kSeq));
+  if (std::ssize(*seqs) >= most) return bounded;
+  if (seqs->empty()) return withEmptyWindow(filter);
+  // The index gives them by time, which late imports put out of seq order:
+  // a few long runs in order, which a merge sort joins in a few passes,
+  // where std::sort took eight times as long at 1M.
+  std::stable_sort(seqs->begin(), seqs->end());
+  bounded.fromSeq = seqs->front();
+  bounded.toSeq = seqs->back();
+  bounded.windowSeqs = std::move(seqs);
+  return bounded;
+}
+
+RowFilter Library::withEmptyWindow(const RowFilter& filter) {
+  // No row can pass, so none need be read.
+  RowFilter bounded = filter;
+  bounded.fromSeq = std::numeric_limits<int64_t>::max();
+  bounded.toSeq = std::numeric_limits<int64_t>::min();
   return bounded;
 }
 

@@ -133,10 +133,20 @@ class Library {
   // that finds nothing in the window reads on to the window's start, so it is
   // bounded when that start is near. A window that ends in the past must be
   // found before anything of it is read: reading the rows after it newest
-  // first costs a row where an index entry costs a few bytes.
+  // first costs a row where an index entry costs a few bytes. Its seqs are
+  // then listed (some 50 ns an entry at 1M), and only its own rows read. A
+  // larger window is read newest first like one that reaches the present:
+  // among so many rows, some imported late lie near the newest. At 1M, a
+  // quarter's window (25,000 rows) listed answers a common word in 2.5 ms
+  // where read newest first it took 50; a year's costs half a millisecond
+  // more to find too large than it would at 20,000, and more at 50,000.
   static constexpr int64_t kOpenWindowListing = 200;
   static constexpr int64_t kOpenWindowSearch = 2000;
-  static constexpr int64_t kClosedWindow = 20000;
+  static constexpr int64_t kClosedWindow = 30000;
+  // The overview's count of a match reads every row of the window's seq
+  // range whatever it costs to find, so for it a window is bounded where
+  // its bounds cost little.
+  static constexpr int64_t kOverviewWindow = 20000;
 
   // Which indexes the library's schema offers, looked up on first use and
   // kept once the lookup succeeded; a lookup that met a lock is tried again
@@ -163,9 +173,12 @@ class Library {
                       const std::function<bool(const Dictation&)>& take);
   SearchResult find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter,
                     int64_t textBytes, int64_t closestSkipped = 0);
-  // The filter with the seqs where its time window begins and ends, when
-  // the created_at index tells them from at most `most` of its entries.
+  // The filter with the seqs where its time window begins and ends, and for
+  // a window that ends its seqs as well, when the created_at index tells
+  // them from fewer than `most` of its entries.
   RowFilter withWindowBounds(const RowFilter& filter, int64_t most);
+  RowFilter withListedWindow(const RowFilter& filter, int64_t most);
+  static RowFilter withEmptyWindow(const RowFilter& filter);
 
   // Opens `path` read-only or immutable; SQLite's result code.
   int openWith(const std::string& path, bool immutable);

@@ -286,7 +286,7 @@ Overview Library::overview(const OverviewRequest& request, const BucketEdges& ed
   // 1. count
   sqlite::Statement rows;
   if (request.query) {
-    const RowFilter bounded = withWindowBounds(filter, kClosedWindow);
+    const RowFilter bounded = withWindowBounds(filter, kOverviewWindow);
     rows = connection_.prepare(statements::filtered(statements::overviewMatches),
                                bounded.bindings({{":expression", std::string_view(expression)}}));
   } else if (filter.windowed() && indexes().createdAt) {

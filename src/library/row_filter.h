@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "library/sqlite/connection.h"
 #include "library/sqlite/statement.h"
 
 namespace parlino {
@@ -22,7 +24,8 @@ namespace parlino {
 // predicate (RowCheck, for rows a statement reads before the filter can be
 // applied in SQL). The time window is always compared in SQL, as SQLite
 // compares created_at whatever type it holds; the app always in C++, by
-// foldedForComparison, which SQL has no form of.
+// foldedForComparison, which SQL has no form of. Where the created_at index
+// lists a window's rows, WindowRows reads them, and only them, newest first.
 struct RowFilter {
   // Only rows created at or after this time (seconds since 1970).
   std::optional<double> since;
@@ -39,9 +42,10 @@ struct RowFilter {
   // window, so that a reading newest first starts and stops at its edges.
   std::optional<int64_t> fromSeq;
   std::optional<int64_t> toSeq;
-  // The window ends, and the created_at index lists its rows cheaply: a
-  // reading newest first reads only those (statements::kListedWindow).
-  bool listedWindow = false;
+  // The window ends, and the created_at index lists its rows cheaply: their
+  // seqs, ascending. A reading newest first reads only those, one at a time
+  // (WindowRows). Shared, so that copies of the filter cost nothing.
+  std::shared_ptr<const std::vector<int64_t>> windowSeqs;
 
   bool empty() const { return !since && !until && !appFolded && !belowSeq && !fromSeq && !toSeq; }
   bool windowed() const { return since || until; }
@@ -50,6 +54,8 @@ struct RowFilter {
   // later than the window's last row.
   int64_t atMost() const;
   int64_t from() const { return fromSeq.value_or(std::numeric_limits<int64_t>::min()); }
+
+  bool listed() const { return windowSeqs != nullptr; }
 
   // The values of the filter's parameters: ":from", ":at_most" (or
   // `atMost` where a reading goes on below a row), ":since" and ":until"
@@ -78,6 +84,50 @@ class RowCheck {
   int64_t from_;
   std::optional<std::string> appFolded_;
   std::unordered_map<std::string, bool> seen_;
+};
+
+// A statement's rows newest first, from `atMost` down. The statement is
+// made through statements::filtered: where the filter lists its window, it
+// is run once for each listed seq, bound as :seq, and gives that row or
+// none, and over each run of listed seqs that follow one another without a
+// gap it is stepped from the run's last seq to its first, as no other row
+// can lie between them; without the list it is stepped as it is. With
+// `matches` (seqs newest first, from `atMost` down: a full-text match) only
+// the listed seqs among them are read, the two lists walked side by side, so
+// that a match's rows outside the window are never looked up.
+class WindowRows {
+ public:
+  WindowRows() = default;
+  WindowRows(sqlite::Connection& connection, const char* statement, const RowFilter& filter,
+             std::vector<sqlite::Named> values, int64_t atMost, sqlite::Statement matches = {});
+
+  explicit operator bool() const { return static_cast<bool>(row_); }
+  bool step();
+  // The row the last step gave.
+  const sqlite::Statement& row() const { return inRun_ ? run_ : row_; }
+
+ private:
+  // Listed seqs in a run, fewer than which are each looked up on their own:
+  // a lookup costs a descent of the table's b-tree, a step in a run only the
+  // next entry, and the run's statement is made once.
+  static constexpr size_t kRunRows = 16;
+
+  // The next listed seq to read: newest first, within the match if there is one.
+  bool nextListed(int64_t& seq);
+  // Whether the newest listed seqs not yet read are a run, which run_ is
+  // then set to read.
+  bool startRun();
+
+  sqlite::Connection* connection_ = nullptr;
+  const char* statement_ = nullptr;
+  sqlite::Statement row_;
+  sqlite::Statement run_;
+  bool inRun_ = false;
+  sqlite::Statement matches_;
+  std::shared_ptr<const std::vector<int64_t>> listed_;
+  // Below it, the seqs of the list not yet read.
+  size_t end_ = 0;
+  std::vector<sqlite::Named> values_;
 };
 
 // The largest seq below `seq`, for statements that take an inclusive bound:

@@ -22,16 +22,13 @@ inline constexpr std::string_view kWindow =
 
 // A window that ends can lie anywhere in the seq order: rows are imported
 // late with their old dates, so its first and last seq may span most of the
-// library. Where the created_at index says it holds few rows, a statement
-// that reads rows newest first reads only the window's own, listed from the
-// index: "{listed}", after the seq, stands for this condition then, and for
-// none otherwise. A table's seq drives the reading from the list (SQLite
-// walks it in seq order, no sort); a full-text match's rowid is written
-// "+f.rowid", so that the match drives and the list only turns rows away
-// before their row is read (driven by the list, FTS5 would run the match
-// once for every row of it). :since is never NULL here.
-inline constexpr std::string_view kListedWindow =
-    "IN (SELECT +seq FROM dictations WHERE created_at >= :since AND created_at < :until)";
+// library. Where the created_at index says it holds few rows, their seqs are
+// read from it once (windowSeqs), and a statement that reads rows newest
+// first is run for one listed row at a time: "{listed}", after the seq,
+// stands for this condition then, and for none otherwise. A list SQLite made
+// itself would be read from the index a second time and stored in a
+// temporary table, which costs twice what reading it once does.
+inline constexpr std::string_view kListedWindow = "= :seq";
 
 // `statement` with the filter's SQL in place of "{range}", "{window}" and
 // "{listed}" (the listed window when `listedWindow`); made once for each.
@@ -53,14 +50,18 @@ enum Column { kId, kCreatedAt, kText, kRawText, kAppName, kDuration, kSeq, kColu
 // coalesce(nullif(final_text, ''), raw_text) IS NOT NULL would, written so
 // that a row with a raw text is told by the type alone: typeof() reads no
 // value, where comparing final_text with '' reads a text of megabytes whole.
-// SQLite tests the left side of OR first.
+// SQLite tests the left side of OR first, and the conditions in the order
+// written: the window first, as created_at lies at a row's start and its
+// status past its texts, so that a row outside the window is turned away
+// having read a few bytes of it.
 inline constexpr const char* recent = R"sql(
 SELECT id, created_at,
        substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, :text_bytes),
        substr(CAST(raw_text AS BLOB), 1, :text_bytes), app_name, duration, seq
 FROM dictations
-WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-  AND seq {range} AND {window} AND seq {listed}
+WHERE {window} AND status = 'done'
+  AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
+  AND seq {range} AND seq {listed}
 ORDER BY seq DESC)sql";
 
 // The seq and app name of the rows `recent` gives, for a filter on the app:
@@ -69,8 +70,9 @@ ORDER BY seq DESC)sql";
 inline constexpr const char* recentApps = R"sql(
 SELECT seq, app_name
 FROM dictations
-WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-  AND seq {range} AND {window} AND seq {listed}
+WHERE {window} AND status = 'done'
+  AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
+  AND seq {range} AND seq {listed}
 ORDER BY seq DESC)sql";
 namespace recentAppsRow {
 enum Column { kSeq, kAppName };
@@ -78,12 +80,13 @@ enum Column { kSeq, kAppName };
 
 // How many of the rows `recent` gives come after the first :offset, at most
 // :rest of them, counted without reading a single text: a listing that stops
-// reading once its answer is full still says how many it leaves out.
+// reading once its answer is full still says how many it leaves out. A
+// listed window counts its rows through recentApps instead.
 inline constexpr const char* recentRest = R"sql(
 SELECT count(*) FROM (
   SELECT 1 FROM dictations
-  WHERE status = 'done' AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL)
-    AND seq {range} AND {window} AND seq {listed}
+  WHERE {window} AND status = 'done'
+    AND (typeof(raw_text) <> 'null' OR nullif(final_text, '') IS NOT NULL) AND seq {range}
   ORDER BY seq DESC LIMIT :rest OFFSET :offset))sql";
 namespace recentRestRow {
 enum Column { kRows };
@@ -100,13 +103,18 @@ inline constexpr const char* windowFrom = R"sql(
 SELECT min(seq), max(seq), count(*) FROM (
   SELECT +seq AS seq FROM dictations WHERE created_at >= :since LIMIT :most))sql";
 
-// As windowFrom, for a window that ends before :until (:since is the
-// smallest number where the window has no start: only a row without a time
-// is before it, and no such row is before :until either).
-inline constexpr const char* windowBetween = R"sql(
-SELECT min(seq), max(seq), count(*) FROM (
-  SELECT +seq AS seq FROM dictations
-  WHERE created_at >= :since AND created_at < :until LIMIT :most))sql";
+// The seqs of the rows created at or after :since and before :until, in
+// the order of the created_at index, which alone they are read from; at most
+// :most of them, so that a window too large to be worth listing costs no
+// more than finding that out. :since is the smallest number where the
+// window has no start: only a row without a time is before it, and no such
+// row is before :until either.
+inline constexpr const char* windowSeqs = R"sql(
+SELECT +seq FROM dictations WHERE created_at >= :since AND created_at < :until LIMIT :most)sql";
+namespace windowSeqsRow {
+enum Column { kSeq };
+}  // namespace windowSeqsRow
+
 namespace windowRow {
 enum Column { kFrom, kTo, kRows };
 }  // namespace windowRow
@@ -257,7 +265,8 @@ WHERE (id BETWEEN :low1 AND :high1 OR id BETWEEN :low2 AND :high2
        OR id >= x'')
   AND lower(id) = lower(:id) LIMIT 2)sql";
 
-// The column of seqById, seqsByIdFolded and seqsByIdFoldedRanges.
+// The column of seqById, seqsByIdFolded and seqsByIdFoldedRanges, and of
+// every statement that gives seqs newest first for WindowRows to read.
 namespace seqRow {
 enum Column { kSeq };
 }  // namespace seqRow

@@ -178,17 +178,22 @@ bool FastSearch::stopsLoading(const sqlite::Statement& row) {
   return true;
 }
 
-sqlite::Statement FastSearch::newestRows(int64_t atMost) {
-  const auto values = filter_.bindings({{":load", int64_t{loadTexts_ ? 1 : 0}}}, atMost);
-  return connection_.prepare(statements::filtered(statements::searchNewest, filter_.listedWindow),
-                             values);
+WindowRows FastSearch::newestRows(int64_t atMost) {
+  return WindowRows(connection_, statements::searchNewest, filter_,
+                    filter_.bindings({{":load", int64_t{loadTexts_ ? 1 : 0}}}, atMost), atMost);
 }
 
-sqlite::Statement FastSearch::drivenRows(std::string_view expression, int64_t atMost) {
-  const auto values = filter_.bindings(
-      {{":load", int64_t{loadTexts_ ? 1 : 0}}, {":expression", expression}}, atMost);
-  return connection_.prepare(statements::filtered(statements::searchDriven, filter_.listedWindow),
-                             values);
+WindowRows FastSearch::drivenRows(std::string_view expression, int64_t atMost) {
+  const sqlite::Named load = {":load", int64_t{loadTexts_ ? 1 : 0}};
+  // A listed window reads the rows it lists among the match's by seq, with
+  // the columns the match's own statement gives.
+  if (filter_.listed()) {
+    return WindowRows(connection_, statements::searchNewest, filter_,
+                      filter_.bindings({load}, atMost), atMost,
+                      matchedSeqs(connection_, expression, filter_, atMost));
+  }
+  return WindowRows(connection_, statements::searchDriven, filter_,
+                    filter_.bindings({load, {":expression", expression}}, atMost), atMost);
 }
 
 bool FastSearch::overBytes() const {
@@ -236,11 +241,11 @@ bool FastSearch::extendSample() {
     return false;
   }
   if (!newest_) newest_ = newestRows(newestAtMost_);
-  sqlite::Statement& row = newest_;
-  if (!row.step()) {
+  if (!newest_.step()) {
     sampledAll_ = true;
     return false;
   }
+  const sqlite::Statement& row = newest_.row();
   // Texts not loaded are read only as far as their beginnings: the sample
   // tells how common each term is, and a row's rest is read only when its
   // turn comes.
@@ -297,10 +302,10 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
     if (driverForms_[i].exact) sure &= ~(uint32_t{1} << i);
   }
   const std::string expression = matchExpression(drivers);
-  sqlite::Statement statement = drivenRows(expression, atMost);
-  sqlite::Statement& row = statement;
+  WindowRows rows = drivenRows(expression, atMost);
   int seen = 0;
-  while (row.step()) {
+  while (rows.step()) {
+    const sqlite::Statement& row = rows.row();
     if (++seen > tuning_.candidateBudget || overBytes()) {
       return plain(subset, limit);
     }
@@ -312,7 +317,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
     }
     if (stopsLoading(row)) {
       if (seq == std::numeric_limits<int64_t>::min()) break;
-      statement = drivenRows(expression, justBelow(seq));
+      rows = drivenRows(expression, justBelow(seq));
     }
   }
   return found;
@@ -321,10 +326,10 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
 std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t atMost,
                                       int64_t limit, std::vector<int64_t> found) {
   using namespace statements::searchRow;
-  sqlite::Statement statement = newestRows(atMost);
-  sqlite::Statement& row = statement;
+  WindowRows rows = newestRows(atMost);
   int scanned = 0;
-  while (row.step()) {
+  while (rows.step()) {
+    const sqlite::Statement& row = rows.row();
     if (++scanned > tuning_.scanBudget || overBytes()) {
       return drive(rarest, subset, atMost, limit, std::move(found));
     }
@@ -337,7 +342,7 @@ std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t 
     }
     if (stopsLoading(row)) {
       if (seq == std::numeric_limits<int64_t>::min()) break;
-      statement = newestRows(atMost);
+      rows = newestRows(atMost);
     }
   }
   return found;

@@ -84,8 +84,8 @@ class FastSearch {
   // statement again for the rows after this one.
   bool stopsLoading(const sqlite::Statement& row);
   // The statements, from the row `atMost` down.
-  sqlite::Statement newestRows(int64_t atMost);
-  sqlite::Statement drivenRows(std::string_view expression, int64_t atMost);
+  WindowRows newestRows(int64_t atMost);
+  WindowRows drivenRows(std::string_view expression, int64_t atMost);
   // Reads the rest of a sampled row's texts for the terms its beginnings
   // left unsure.
   void settle(SampleRow& row);
@@ -116,7 +116,7 @@ class FastSearch {
 
   // Whether the statements load the texts: until a long one is met.
   bool loadTexts_ = true;
-  sqlite::Statement newest_;
+  WindowRows newest_;
   int64_t newestAtMost_ = filter_.atMost();  // where newest_ is made from
   bool sampledAll_ = false;                  // the sample holds every row of the table
   std::vector<SampleRow> sample_;

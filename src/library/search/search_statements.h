@@ -24,13 +24,14 @@ WHERE seq {range} AND seq {listed}
 ORDER BY seq DESC)sql";
 
 // The rows that the most telling words (:expression) match, newest first,
-// with the same columns.
+// with the same columns. A listed window reads the rows of searchMatches
+// that it lists through searchNewest instead.
 inline constexpr const char* searchDriven = R"sql(
 SELECT f.rowid, d.status = 'done', d.app_name, {window}, d.id, d.created_at, d.duration,
        typeof(d.final_text), typeof(d.raw_text),
        CASE WHEN :load THEN d.final_text END, CASE WHEN :load THEN d.raw_text END
 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
-WHERE dictations_fts MATCH :expression AND f.rowid {range} AND +f.rowid {listed}
+WHERE dictations_fts MATCH :expression AND f.rowid {range}
 ORDER BY f.rowid DESC)sql";
 namespace searchRow {
 enum Column {
@@ -50,16 +51,29 @@ enum Column {
 
 // The seq and app name of the rows `searchSeqs` gives that the filter's
 // range and window admit, without the limit: the caller checks the app on
-// each and stops at its limit.
+// each and stops at its limit. The window is tested first: created_at lies
+// at a row's start, its status past its texts.
 inline constexpr const char* searchFiltered = R"sql(
 SELECT d.seq, d.app_name
 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
-WHERE dictations_fts MATCH :expression AND d.status = 'done' AND f.rowid {range} AND {window}
-  AND +f.rowid {listed}
+WHERE dictations_fts MATCH :expression AND f.rowid {range} AND {window} AND d.status = 'done'
 ORDER BY f.rowid DESC)sql";
+
+// The same columns for the one listed row :seq, when it is finished and in
+// the window: a listed window reads the rows of searchMatches it lists
+// through it. Never made without the list.
+inline constexpr const char* searchListed = R"sql(
+SELECT seq, app_name FROM dictations
+WHERE seq {listed} AND seq {range} AND {window} AND status = 'done')sql";
 namespace filteredRow {
 enum Column { kSeq, kAppName };
 }  // namespace filteredRow
+
+// The seqs that :expression matches, newest first, from the index alone:
+// for a listed window, which reads those it lists and no other.
+inline constexpr const char* searchMatches = R"sql(
+SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH :expression AND rowid {range}
+ORDER BY rowid DESC)sql";
 
 // The seq of each row `search` gives.
 inline constexpr const char* searchSeqs = R"sql(
