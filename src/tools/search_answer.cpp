@@ -1,5 +1,7 @@
 #include "tools/search_answer.h"
 
+#include <algorithm>
+
 namespace parlino {
 
 namespace {
@@ -43,6 +45,16 @@ std::string ordinal(int64_t place) {
 
 }  // namespace
 
+std::string foldedLine(const std::vector<std::string>& ids) {
+  std::string line = "\n[" + std::to_string(ids.size()) + " more like this: ";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += "id ";
+    line += ids[i];
+  }
+  return line + "]";
+}
+
 std::string searchHeading(const SearchResult& result, int64_t skipped) {
   if (!result.closest || result.dictations.empty()) return {};
   const ClosestWords& words = *result.closest;
@@ -60,6 +72,15 @@ std::string searchHeading(const SearchResult& result, int64_t skipped) {
       heading +=
           quotedList({words.repaired[i].typed}) + " as " + quotedList({words.repaired[i].read});
     }
+  }
+  for (const AppReading& app : words.apps) {
+    heading += "; " + quotedList({app.word}) + " read as dictated in " + app.app;
+  }
+  if (std::any_of(result.folded.begin(), result.folded.end(),
+                  [](const std::vector<std::string>& ids) { return !ids.empty(); })) {
+    heading +=
+        "; near-copies (the same words but for numbers, dates and times) are folded under the "
+        "best of them, and `offset` counts them as shown";
   }
   if (!words.unknown.empty()) {
     heading += "; left out " + quotedList(words.unknown) + ", found nowhere";

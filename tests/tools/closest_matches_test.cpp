@@ -194,8 +194,9 @@ TEST_F(ClosestRepairs, WordsAreRepairedFromFinishedDictationsOnceEach) {
 
 // Closest matches read page by page, each page cut by the answer's bound:
 // every page says where the next starts in the same ranking, and the walk
-// shows each row once. Sixty rows hold "budget" once in texts of different
-// lengths, so bm25's order is not their age.
+// shows each row once, as a record or folded under one. Sixty rows hold
+// "budget" once in texts of forty lengths, so bm25's order is not their age,
+// and twenty are near-copies of others (the same words as often).
 TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
   TempDir dir;
   std::string sql = "BEGIN;";
@@ -210,6 +211,7 @@ TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
   runSql(buildLibrary(dir.path(), {"schema.sql"}), sql);
 
   std::vector<std::string> shown;
+  int folded = 0;  // records with near-copies under them
   nlohmann::json arguments = {{"query", "budget zqxj"}, {"limit", 50}};
   int pages = 0;
   for (; pages < 10; ++pages) {
@@ -221,6 +223,16 @@ TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
          at = answer.text.find("\u00B7 id ", at + 1)) {
       const size_t start = at + std::string("\u00B7 id ").size();
       shown.push_back(answer.text.substr(start, answer.text.find(']', start) - start));
+    }
+    for (size_t at = answer.text.find(" more like this: "); at != std::string::npos;
+         at = answer.text.find(" more like this: ", at + 1)) {
+      const size_t end = answer.text.find(']', at);
+      for (size_t id = answer.text.find("id ", at); id < end; id = answer.text.find("id ", id)) {
+        id += 3;
+        const size_t stop = std::min(answer.text.find(',', id), end);
+        shown.push_back(answer.text.substr(id, stop - id));
+      }
+      ++folded;
     }
     // The last line says how to read on, when anything is left.
     const size_t offset = answer.text.find("`offset` set to ");
@@ -235,7 +247,8 @@ TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
       break;
     }
   }
-  EXPECT_EQ(pages, 4);
+  EXPECT_EQ(pages, 3);
+  EXPECT_GT(folded, 0);
   std::vector<std::string> sorted = shown;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a row shown twice";

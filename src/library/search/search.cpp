@@ -147,10 +147,9 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
 
   ClosestOutcome closestOutcome =
       closestMatches({connection_, *tokenizer, stemmer(), indexPages(), tuning_}, terms, filter,
-                     limit + closestSkipped);
-  std::vector<int64_t>& seqs = closestOutcome.seqs;
-  seqs.erase(seqs.begin(), seqs.begin() + std::min<int64_t>(closestSkipped, std::ssize(seqs)));
-  result.seqs = std::move(seqs);
+                     closestSkipped, limit);
+  result.seqs = std::move(closestOutcome.seqs);
+  result.folded = std::move(closestOutcome.folded);
   result.closest = std::move(closestOutcome.words);
   return result;
 }
