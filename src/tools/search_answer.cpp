@@ -73,8 +73,20 @@ std::string searchHeading(const SearchResult& result, int64_t skipped) {
           quotedList({words.repaired[i].typed}) + " as " + quotedList({words.repaired[i].read});
     }
   }
-  for (const AppReading& app : words.apps) {
-    heading += "; " + quotedList({app.word}) + " read as dictated in " + app.app;
+  // Words of one kind share a line: "slack", "message" read as dictated in a
+  // messaging app.
+  for (size_t i = 0; i < words.apps.size(); ++i) {
+    const std::string& app = words.apps[i].app;
+    const auto earlier = words.apps.begin() + static_cast<ptrdiff_t>(i);
+    if (std::any_of(words.apps.begin(), earlier,
+                    [&](const AppReading& other) { return other.app == app; })) {
+      continue;
+    }
+    std::vector<std::string> said;
+    for (auto at = earlier; at != words.apps.end(); ++at) {
+      if (at->app == app) said.push_back(at->word);
+    }
+    heading += "; " + quotedList(said) + " read as dictated in " + app;
   }
   if (std::any_of(result.folded.begin(), result.folded.end(),
                   [](const std::vector<std::string>& ids) { return !ids.empty(); })) {

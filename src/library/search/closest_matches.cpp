@@ -343,7 +343,10 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
       phrases.push_back({matchExpression(std::span<const SearchTerm>(&form, 1)),
                          pagesOf({form}, sources.pages), w});
     }
-    if (words[w].app) rankedApps.push_back({w, *words[w].app});
+    // Two words of one kind ("slack message") are one app held, not two.
+    const bool first = std::none_of(rankedApps.begin(), rankedApps.end(),
+                                    [&](const RankedApp& app) { return app.kind == words[w].app; });
+    if (words[w].app && first) rankedApps.push_back({w, *words[w].app});
   }
   // Only the ranking by bm25 weighs apps; the other ways rank by the texts.
   std::erase_if(words, [](const Word& word) { return word.forms.empty(); });

@@ -17,9 +17,10 @@
 // weighting by length would otherwise put a short row holding two words
 // before a long one holding three. The words a row holds are known from the
 // phrases read, so a bound is a count and a score, and the count bounds
-// exactly. A word naming a kind of app counts as held by a row made in such
-// an app; its weight is a phrase's found once, with the share of the newest
-// rows made in such apps as its rows.
+// exactly. A phrase in more than closestTellingShare of the rows is scored
+// but holds no word: "go" as a prefix is in a row of every few. A word naming a kind of app counts
+// as held by a row made in such an app; its weight is a phrase's found once, with the share of the
+// newest rows made in such apps as its rows.
 //
 // With near-copies folded, the answer is full when the rows after the ones
 // skipped make a page (near_copies' foldPage) and a row of the next page
@@ -97,6 +98,9 @@ struct PhraseRows {
   std::vector<Hit> hits;
   double idf = 0;
   bool fetched = false;
+  // Whether a row holding it counts as holding its word: a phrase in too
+  // many rows ("go" as a prefix) says too little to put a row first.
+  bool telling = false;
 };
 
 // The rows of `expression`, unless there are more than `most`.
@@ -257,7 +261,8 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     // A form no row holds ranks nothing: a stem that is no word's beginning
     // beside a word too common to read leaves the ranking empty.
     any = any || !hits->empty();
-    phraseRows_[i] = {std::move(*hits), idf, true};
+    const bool telling = static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
+    phraseRows_[i] = {std::move(*hits), idf, true, telling};
   }
   return any;
 }
@@ -295,7 +300,7 @@ std::vector<Scored> Ranking::bounds() const {
     uint64_t words = 0;
     for (const auto& [i, instances] : held) {
       bound += termScore(phraseRows_[i].idf, instances, smallest, averageSize_);
-      words |= uint64_t{1} << phrases_[i].word;
+      if (phraseRows_[i].telling) words |= uint64_t{1} << phrases_[i].word;
     }
     // An app not yet known may hold each word the text does not.
     for (const AppWeight& app : appWeights_) {
@@ -321,7 +326,7 @@ Scored Ranking::exactScore(int64_t seq, std::string_view appName) {
                                       [](const Hit& h, int64_t s) { return h.seq < s; });
     if (hit == phrase.hits.end() || hit->seq != seq) continue;
     score += termScore(phrase.idf, hit->instances, static_cast<double>(size), averageSize_);
-    words |= uint64_t{1} << phrases_[i].word;
+    if (phrase.telling) words |= uint64_t{1} << phrases_[i].word;
   }
   if (!appWeights_.empty()) {
     const std::string app = foldedForComparison(appName);

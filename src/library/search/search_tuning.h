@@ -62,6 +62,9 @@ struct SearchTuning {
   int closestScanRows = 2000;
   // Bytes of texts in those rows, when they are dictations of megabytes.
   int64_t closestScanBytes = int64_t{64} << 20;
+  // The share of all rows above which a phrase, still scored, no longer
+  // counts as holding its word for putting rows holding more words first.
+  double closestTellingShare = 0.05;
   // Newest rows whose apps tell how common each kind of app a question names
   // is (closest_ranking).
   int closestAppSampleRows = 256;

@@ -75,6 +75,7 @@ TEST(ClosestRanking, BudgetsBoundTheWork) {
     int commonRows;
     int64_t limit;
     std::vector<int64_t> seqs;  // in order
+    double tellingShare = 1;
   };
   const Case cases[] = {
       // The rows holding two words first, the rarer word's before; then bm25
@@ -86,9 +87,13 @@ TEST(ClosestRanking, BudgetsBoundTheWork) {
       // Every finished row, each once, in bm25's order: no count of rows
       // scored cuts the ranking short.
       {"every row ranked", "budget offsite review", 100, 8, {1, 2, 5, 3, 7, 4}},
+      // "budget", in six rows of eight, is scored but holds no word: bm25
+      // alone puts the short "review" before "budget review".
+      {"a word in too many rows to tell", "budget offsite review", 100, 4, {1, 5, 2, 3}, 0.5},
   };
   for (const Case& c : cases) {
     SearchTuning tuning;
+    tuning.closestTellingShare = c.tellingShare;
     tuning.closestCommonRows = c.commonRows;
     EXPECT_EQ(closest(c.question, tuning, c.limit), c.seqs) << c.what;
   }

@@ -313,6 +313,7 @@ void expectFts5Ranking(const std::string& path, const SearchTuning& tuning, int 
 // and no near-copies folded, so that every row ranked is shown.
 SearchTuning rankingEveryWord(SearchTuning tuning) {
   tuning.closestFoldRows = 0;
+  tuning.closestTellingShare = 1;
   tuning.closestCommonPages = 1e9;
   tuning.closestRankPages = 1e9;
   tuning.closestUnreadPages = 1e9;
@@ -386,8 +387,10 @@ TEST(SearchEquivalenceAtTheBudgets, ClosestMatchesAreBm25sOnBothSidesOfEach) {
     SearchTuning tuning;
     tuning.closestCommonRows = c.commonRows;
     tuning.closestReadRows = c.readRows;
-    // The many rows of "budget" are near-copies of each other.
+    // The many rows of "budget" are near-copies of each other, and in most
+    // rows: here each word held counts, as the reference counts them.
     tuning.closestFoldRows = 0;
+    tuning.closestTellingShare = 1;
     Library library(path, tuning);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
