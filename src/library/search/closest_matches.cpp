@@ -45,6 +45,7 @@ struct Word {
   std::vector<SearchTerm> forms;
   double pages = 0;
   std::optional<AppKind> app;
+  bool asking = false;  // isAskingWord
 };
 
 std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
@@ -281,12 +282,16 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   std::vector<Word> words;
   for (const size_t i : contentWords(terms)) {
     const SearchTerm& term = terms[i];
-    Word word{
-        .spelling = term.text, .forms = formsOf(term, sources.stemmer), .pages = 0, .app = {}};
+    Word word{.spelling = term.text,
+              .forms = formsOf(term, sources.stemmer),
+              .pages = 0,
+              .app = {},
+              .asking = false};
     // "e-mail" and "to-do" name their kinds as "email" and "todo" do.
     std::string joined;
     for (const std::string& token : term.tokens) joined += token;
     word.app = appKindOfWord(joined);
+    word.asking = isAskingWord(joined);
     word.pages = pagesOf(word.forms, sources.pages);
     // A word filling many pages is surely somewhere, unless no term begins
     // with it: a prefix holding no term, a misspelling between two large
@@ -339,9 +344,10 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   std::vector<RankedPhrase> phrases;
   std::vector<RankedApp> rankedApps;
   for (size_t w = 0; w < words.size(); ++w) {
+    const bool asking = words[w].asking;
     for (const SearchTerm& form : words[w].forms) {
       phrases.push_back({matchExpression(std::span<const SearchTerm>(&form, 1)),
-                         pagesOf({form}, sources.pages), w});
+                         pagesOf({form}, sources.pages), w, !asking});
     }
     // Two words of one kind ("slack message") are one app held, not two.
     const bool first = std::none_of(rankedApps.begin(), rankedApps.end(),

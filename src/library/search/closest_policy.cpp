@@ -91,6 +91,12 @@ std::optional<std::string> nearestTerm(const RepairWord& word, std::span<const I
 
 namespace {
 
+constexpr std::string_view kAskingWords[] = {
+    "say",   "says",  "said",    "saying",   "mention",  "mentioned",  "mentions",
+    "tell",  "told",  "talk",    "talked",   "talking",  "discuss",    "discussed",
+    "write", "wrote", "dictate", "dictated", "remember", "remembered",
+};
+
 constexpr std::string_view kMailWords[] = {"mail", "mails", "email", "emails", "emailed", "inbox"};
 constexpr std::string_view kMailApps[] = {
     "mail",       "outlook", "gmail",      "spark",   "thunderbird",
@@ -135,6 +141,10 @@ bool holds(std::span<const std::string_view> list, std::string_view value) {
 }
 
 }  // namespace
+
+bool isAskingWord(std::string_view token) {
+  return holds(kAskingWords, token);
+}
 
 std::span<const AppKindRow> appKinds() {
   return kAppKinds;

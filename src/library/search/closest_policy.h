@@ -71,6 +71,12 @@ std::vector<NearTerm> nearTerms(const RepairWord& word, std::span<const IndexedT
 // holds. Nothing when none is near enough.
 std::optional<std::string> nearestTerm(const RepairWord& word, std::span<const IndexedTerm> terms);
 
+// Whether a token (case folded) is one of the words a question uses to ask
+// after something said ("what did I say about", "did I mention", "did I tell
+// Sam"): they are about the dictating, rarely in what was dictated, so a row
+// holding one is scored for it but does not count it among the words held.
+bool isAskingWord(std::string_view token);
+
 // The kinds of app a question may name as where a dictation was made ("that
 // email to the landlord"), from appKinds' table.
 enum class AppKind { kMail, kMessaging, kNotes, kReminders, kCalendar };

@@ -261,7 +261,8 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     // A form no row holds ranks nothing: a stem that is no word's beginning
     // beside a word too common to read leaves the ranking empty.
     any = any || !hits->empty();
-    const bool telling = static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
+    const bool telling =
+        phrases_[i].holds && static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
     phraseRows_[i] = {std::move(*hits), idf, true, telling};
   }
   return any;

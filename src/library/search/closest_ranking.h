@@ -21,6 +21,8 @@ struct RankedPhrase {
   std::string expression;
   double pages = 0;
   size_t word = 0;
+  // Whether a row holding it counts as holding its word (isAskingWord).
+  bool holds = true;
 };
 
 // A content word that names a kind of app (appKindOfWord): a row made in an

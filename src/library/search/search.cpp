@@ -61,7 +61,8 @@
 //   5. words held first: where the index keeps row sizes, the rows holding
 //      more of the content words come before those holding fewer, whatever
 //      their lengths, bm25 ordering those holding as many; a phrase in more
-//      than closestTellingShare of the rows is scored but holds no word.
+//      than closestTellingShare of the rows, or of a word that asks after
+//      something said ("say", "mention"), is scored but holds no word.
 //      A word naming a kind of app ("email", "slack"; appKinds in
 //      closest_policy) is also held by a row made in such an app, weighing
 //      as a phrase found once: evidence, never a filter;

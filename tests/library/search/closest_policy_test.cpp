@@ -180,3 +180,20 @@ TEST(AppKinds, TheTableIsWrittenAsItIsCompared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AskingWords, TheWordsThatAskAfterSomethingSaid) {
+  struct Case {
+    const char* token;
+    bool asking;
+  };
+  const Case cases[] = {
+      {"say", true},       {"said", true},     {"mention", true},    {"mentioned", true},
+      {"tell", true},      {"talked", true},   {"insurance", false}, {"saying", true},
+      {"sayonara", false}, {"telling", false}, {"Say", false},  // tokens come case folded
+  };
+  for (const Case& c : cases) EXPECT_EQ(isAskingWord(c.token), c.asking) << c.token;
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/search/closest_policy.h"
 #include "library/search/fts_query.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/search_statements.h"
@@ -240,7 +241,8 @@ std::string closestExpression(Library& library, const std::vector<std::string>& 
 
 // The ids of the finished rows FTS5 matches for `words` (closestExpression),
 // best first by bm25, newest first among equals; with `byWordsHeld`, those
-// holding more of the words first, each word's forms matched on their own.
+// holding more of the words first, each word's forms matched on their own,
+// the words that ask after something said ("say") not counted.
 std::vector<std::string> rankedIds(sqlite3* db, Library& library,
                                    const std::vector<std::string>& words, int64_t limit,
                                    bool byWordsHeld = true) {
@@ -249,6 +251,7 @@ std::vector<std::string> rankedIds(sqlite3* db, Library& library,
   std::vector<std::string> each;
   if (byWordsHeld) {
     for (const std::string& word : words) {
+      if (isAskingWord(word)) continue;
       each.push_back(closestExpression(library, {word}));
       held += " + (f.rowid IN (SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ?))";
     }
