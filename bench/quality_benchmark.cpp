@@ -374,6 +374,10 @@ void run(const Options& options) {
               "recall@1", "recall@10", "MRR", "exact", "closest", "nothing", "error", "median",
               "p90", "max");
   for (const std::string_view kind : kQuestionKinds) {
+    if (std::none_of(outcomes.begin(), outcomes.end(),
+                     [&](const Outcome& o) { return o.question->kind == kind; })) {
+      continue;
+    }
     printKindRow(std::string(kind),
                  where([&](const Outcome& o) { return o.question->kind == kind; }));
     if (kind != "variant") continue;

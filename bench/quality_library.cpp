@@ -16,7 +16,9 @@
 // the planted dictations still sit under many newer ones on the same subjects.
 // Each planted dictation also has a few related ones in the questions file
 // (other notes on its subject), placed at random times, and the more often
-// the larger the library (see relatedCopies).
+// the larger the library (see relatedCopies); some have near-copies of a
+// recurring reminder on their subject, the same text but for a date, a
+// weekday or a time, kNearCopies times as often as a related note.
 // About 2% are unfinished. Each finished one has a raw transcript that
 // differs from its final text (lower case, fillers, no punctuation, the odd
 // misheard word). The same COUNT and SEED give the same library, as long as
@@ -63,6 +65,8 @@ constexpr double kRelatedLibrary = 20000;
 // The share of a related note's further copies that go on with another note,
 // so that they are not all the same text.
 constexpr double kRelatedNoteShare = 0.5;
+// How many near-copies of a recurring reminder go in for each related note.
+constexpr int64_t kNearCopies = 8;
 
 // Where the dictations were made; the shares follow the order, the rest have
 // no app.
@@ -237,6 +241,25 @@ Row plantedRow(const PlantedDictation& planted, size_t index, Random& random) {
   return row;
 }
 
+// A near-copy's template with its {date}, {day} and {time} filled in.
+std::string filledCopy(std::string text, Random& random) {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  static const char* const kDays[] = {"Monday",   "Tuesday", "Wednesday", "Thursday", "Friday",
+                                      "Saturday", "Sunday",  "today",     "tomorrow"};
+  const auto replace = [&](std::string_view field, const std::string& value) {
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at)) {
+      text.replace(at, field.size(), value);
+      at += value.size();
+    }
+  };
+  replace("{date}", std::to_string(random.between(1, 28)) + " " + random.pick(kMonths));
+  replace("{day}", random.pick(kDays));
+  replace("{time}", std::to_string(random.between(7, 18)) + (random.chance(0.5) ? ":00" : ":30"));
+  return text;
+}
+
 Row relatedRow(std::string text, double createdAt, Random& random) {
   Row row;
   row.id = uuid(random);
@@ -263,7 +286,8 @@ void generate(const std::string& path, int64_t count, uint64_t seed) {
   const int64_t copies = relatedCopies(count);
   int64_t plantedCount = 0;
   for (const auto& dictation : planted) {
-    plantedCount += 1 + copies * static_cast<int64_t>(dictation.related.size());
+    plantedCount += 1 + copies * static_cast<int64_t>(dictation.related.size() +
+                                                      kNearCopies * dictation.copies.size());
   }
   if (count < plantedCount) {
     throw std::runtime_error("COUNT must be at least the " + std::to_string(plantedCount) +
@@ -303,6 +327,12 @@ void generate(const std::string& path, int64_t count, uint64_t seed) {
                                   : text;
         plantedRows.push_back(
             relatedRow(std::move(written), kEnd - kSpan + random.unit() * kSpan, random));
+      }
+    }
+    for (const auto& text : planted[i].copies) {
+      for (int64_t copy = 0; copy < copies * kNearCopies; ++copy) {
+        plantedRows.push_back(
+            relatedRow(filledCopy(text, random), kEnd - kSpan + random.unit() * kSpan, random));
       }
     }
   }

@@ -43,6 +43,7 @@ std::vector<PlantedDictation> loadQualitySet(const std::string& path) {
     dictation.text = entry.at("text").get<std::string>();
     dictation.distinct = entry.at("distinct").get<std::vector<std::string>>();
     dictation.related = entry.value("related", std::vector<std::string>{});
+    dictation.copies = entry.value("copies", std::vector<std::string>{});
     const std::string where = path + ": dictation " + dictation.id;
     if (!ids.insert(dictation.id).second) throw std::runtime_error(where + " comes twice");
     if (dictation.distinct.empty() || dictation.distinct.size() > 8) {
@@ -76,7 +77,8 @@ std::vector<PlantedDictation> loadQualitySet(const std::string& path) {
       kinds.insert(asked.kind);
       dictation.questions.push_back(std::move(asked));
     }
-    if (kinds.size() != std::size(kQuestionKinds)) {
+    if (!std::all_of(std::begin(kRequiredKinds), std::end(kRequiredKinds),
+                     [&](std::string_view kind) { return kinds.count(std::string(kind)) > 0; })) {
       throw std::runtime_error(where + " needs a question of every kind");
     }
     planted.push_back(std::move(dictation));
@@ -92,7 +94,9 @@ std::vector<PlantedDictation> loadQualitySet(const std::string& path) {
                                " must hold all of its own distinct words and not all of any "
                                "other dictation's");
     }
-    for (const auto& text : planted[i].related) {
+    std::vector<std::string> others = planted[i].related;
+    others.insert(others.end(), planted[i].copies.begin(), planted[i].copies.end());
+    for (const auto& text : others) {
       if (!distinct.heldBy(text).empty()) {
         throw std::runtime_error(path + ": the related text \"" + text +
                                  "\" holds all the distinct words of a planted dictation");

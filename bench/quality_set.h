@@ -13,7 +13,7 @@
 namespace parlino {
 
 struct QualityQuestion {
-  std::string kind;     // "natural", "keywords" or "variant"
+  std::string kind;     // "natural", "keywords", "variant" or "app"
   std::string variant;  // for a variant: "form", "misspelling" or "synonym"
   std::string text;
 };
@@ -27,14 +27,21 @@ struct PlantedDictation {
   std::vector<std::string> distinct;
   // Other dictations on the same subject, which the questions are not about.
   std::vector<std::string> related;
+  // Near-copies of a recurring reminder on the same subject: templates whose
+  // {date}, {day} and {time} the generator fills with another value each
+  // time it writes one.
+  std::vector<std::string> copies;
   std::vector<QualityQuestion> questions;
 };
 
-inline constexpr std::string_view kQuestionKinds[] = {"natural", "keywords", "variant"};
+inline constexpr std::string_view kQuestionKinds[] = {"natural", "keywords", "variant", "app"};
+// The kinds every planted dictation is asked about; "app" (a sentence that
+// names the kind of app it was dictated in rather than its words) only some.
+inline constexpr std::string_view kRequiredKinds[] = {"natural", "keywords", "variant"};
 inline constexpr std::string_view kVariantKinds[] = {"form", "misspelling", "synonym"};
 
 // Reads and checks the file: unique ids, known kinds, every dictation asked
-// about in every kind, distinct words that its own text holds and no other
+// about in every required kind, distinct words that its own text holds and no other
 // text, planted or related, holds too. Throws std::runtime_error saying what
 // is wrong.
 std::vector<PlantedDictation> loadQualitySet(const std::string& path);

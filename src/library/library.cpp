@@ -405,6 +405,15 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
     result.dictations = dictationsBySeq(outcome.seqs, textBytes, std::move(outcome.kept));
   }
   result.closest = std::move(outcome.closest);
+  if (!outcome.folded.empty()) {
+    // By seq, should a row shown have gone between the ranking and its reading.
+    for (const Dictation& dictation : result.dictations) {
+      const auto at = std::find(outcome.seqs.begin(), outcome.seqs.end(), dictation.seq);
+      result.folded.push_back(at == outcome.seqs.end()
+                                  ? std::vector<std::string>{}
+                                  : std::move(outcome.folded[at - outcome.seqs.begin()]));
+    }
+  }
   return result;
 }
 

@@ -35,6 +35,13 @@ struct ByWordsHeld {
   std::optional<int64_t> newestScanned;
 };
 
+// A word of a question read as where a dictation was made: "email" as
+// dictated in "a mail app".
+struct AppReading {
+  std::string word;
+  std::string app;
+};
+
 // The words closest matches were ranked by, for the line that says so: the
 // content words as read (a repaired word by the term read in its place),
 // the words repaired, the words found nowhere with no term near them, and,
@@ -44,14 +51,17 @@ struct ClosestWords {
   std::vector<WordRepair> repaired;
   std::vector<std::string> unknown;
   std::optional<ByWordsHeld> byWordsHeld;
+  std::vector<AppReading> apps;
 };
 
 // What a search found. When the words together match nothing, `dictations`
 // may hold the closest matches instead, best first, and `closest` says which
-// words they were ranked by.
+// words they were ranked by; `folded` then holds, for each, the ids of its
+// near-copies not shown (none for an exact answer).
 struct SearchResult {
   std::vector<Dictation> dictations;
   std::optional<ClosestWords> closest;
+  std::vector<std::vector<std::string>> folded;
 };
 
 // The ids a person's typing may go on to, newest first.

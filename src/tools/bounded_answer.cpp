@@ -79,8 +79,9 @@ std::string BoundedAnswer::cutLine() const {
   return line;
 }
 
-bool BoundedAnswer::add(std::string_view record, std::string_view id) {
+bool BoundedAnswer::add(std::string_view record, std::string_view id, int64_t rows) {
   ++offered_;
+  if (offered_ == 1) firstRows_ = rows;
   if (full_) return false;
   const size_t joined = text_.size() + (taken_ > 0 ? separator_.size() : 0) + record.size();
   if (offered_ == 1 && !id.empty() && id.size() <= kLongestNamedId) firstId_ = std::string(id);
@@ -99,12 +100,14 @@ bool BoundedAnswer::add(std::string_view record, std::string_view id) {
   if (taken_ > 0) text_ += separator_;
   text_ += record;
   if (++taken_ == 1) firstBytes_ = text_.size();
+  takenRows_ += rows;
   // The room the last line needs depends on the id it would name, which is
   // this record's when the answer ends here.
   const std::string_view named = note_.readsOn ? id : std::string_view();
   if (text_.size() + noteRoom(named) <= limit_) {
     fittingBytes_ = text_.size();
     fittingCount_ = taken_;
+    fittingRows_ = takenRows_;
     fittingId_ = named;
   }
   return true;
@@ -131,7 +134,8 @@ std::string BoundedAnswer::finish(int64_t notOffered) && {
   const int64_t shown = fittingCount_ > 0 ? fittingCount_ : 1;
   if (const int64_t leftOut = offered_ - shown + notOffered; leftOut > 0) {
     answer += kNoteSeparator;
-    answer += leftOutLine(leftOut, fittingCount_ > 0 ? fittingId_ : firstId_.value_or(""), shown);
+    answer += leftOutLine(leftOut, fittingCount_ > 0 ? fittingId_ : firstId_.value_or(""),
+                          fittingCount_ > 0 ? fittingRows_ : firstRows_);
   }
   return answer;
 }

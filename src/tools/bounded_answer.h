@@ -67,8 +67,10 @@ class BoundedAnswer {
 
   // Offers the next record with its id (empty: it has none); false once the
   // answer is full, and then no further record need be offered: finish
-  // counts them.
-  bool add(std::string_view record, std::string_view id = {});
+  // counts them. `rows` is how many places of a ranking the record stands
+  // for (a closest match with its near-copies folded under it), which the
+  // `offset` to read on with counts.
+  bool add(std::string_view record, std::string_view id = {}, int64_t rows = 1);
 
   // The answer; `notOffered` counts the records that came after the last one
   // offered.
@@ -76,7 +78,7 @@ class BoundedAnswer {
 
  private:
   // `last` is the id of the last record shown (empty: none to name), and
-  // `shown` how many records the answer shows.
+  // `shown` how many places of the ranking the records shown stand for.
   std::string leftOutLine(int64_t count, std::string_view last, int64_t shown) const;
   std::string cutLine() const;
   // Room for the last line with the largest count it could ever show.
@@ -95,6 +97,9 @@ class BoundedAnswer {
   // The longest run of whole records that leaves room for the last line.
   size_t fittingBytes_ = 0;
   int64_t fittingCount_ = 0;
+  int64_t takenRows_ = 0;
+  int64_t fittingRows_ = 0;
+  int64_t firstRows_ = 1;
   std::string fittingId_;  // empty: none to name
   // The first record, should it have to be cut: where it ends in text_, or
   // its cut text when it did not fit at all.

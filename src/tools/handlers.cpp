@@ -30,14 +30,22 @@ constexpr int64_t kCutTextBytes = static_cast<int64_t>(kAnswerBytes) + 1;
 // `heading` bytes that stand before them.
 // `offset`: the closest matches passed over before these, for a note that
 // reads on by their ranking.
+// `folded`: for each record, the ids of the near-copies folded under it
+// (none: nothing was folded).
 std::string bounded(const std::vector<Dictation>& dictations, const LeftOutNote& note,
-                    size_t heading, const std::string& readOnWith, std::optional<int64_t> offset) {
+                    size_t heading, const std::string& readOnWith, std::optional<int64_t> offset,
+                    const std::vector<std::vector<std::string>>& folded = {}) {
   if (dictations.empty()) return format(dictations);
   BoundedAnswer answer(kRecordSeparator, note, heading, readOnWith, offset);
   size_t offered = 0;
   for (const auto& dictation : dictations) {
+    const std::vector<std::string>* alike =
+        offered < folded.size() && !folded[offered].empty() ? &folded[offered] : nullptr;
     ++offered;
-    if (!answer.add(formatRecord(dictation), dictation.id)) break;
+    std::string record = formatRecord(dictation);
+    if (alike != nullptr) record += foldedLine(*alike);
+    const int64_t rows = 1 + (alike != nullptr ? std::ssize(*alike) : 0);
+    if (!answer.add(record, dictation.id, rows)) break;
   }
   return std::move(answer).finish(static_cast<int64_t>(dictations.size() - offered));
 }
@@ -59,7 +67,7 @@ std::string searchDictations(const json& arguments, const ToolContext& context) 
   const bool closest = result.closest.has_value() && !result.dictations.empty();
   const std::string heading = narrowing.windowLine + searchHeading(result, offset);
   return heading + bounded(result.dictations, kSearchLeftOut, heading.size(), narrowing.readOnWith,
-                           closest ? std::optional<int64_t>(offset) : std::nullopt);
+                           closest ? std::optional<int64_t>(offset) : std::nullopt, result.folded);
 }
 
 std::string recentDictations(const json& arguments, const ToolContext& context) {

@@ -1,5 +1,7 @@
 #include "tools/search_answer.h"
 
+#include <algorithm>
+
 namespace parlino {
 
 namespace {
@@ -43,6 +45,16 @@ std::string ordinal(int64_t place) {
 
 }  // namespace
 
+std::string foldedLine(const std::vector<std::string>& ids) {
+  std::string line = "\n[" + std::to_string(ids.size()) + " more like this: ";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += "id ";
+    line += ids[i];
+  }
+  return line + "]";
+}
+
 std::string searchHeading(const SearchResult& result, int64_t skipped) {
   if (!result.closest || result.dictations.empty()) return {};
   const ClosestWords& words = *result.closest;
@@ -60,6 +72,27 @@ std::string searchHeading(const SearchResult& result, int64_t skipped) {
       heading +=
           quotedList({words.repaired[i].typed}) + " as " + quotedList({words.repaired[i].read});
     }
+  }
+  // Words of one kind share a line: "slack", "message" read as dictated in a
+  // messaging app.
+  for (size_t i = 0; i < words.apps.size(); ++i) {
+    const std::string& app = words.apps[i].app;
+    const auto earlier = words.apps.begin() + static_cast<ptrdiff_t>(i);
+    if (std::any_of(words.apps.begin(), earlier,
+                    [&](const AppReading& other) { return other.app == app; })) {
+      continue;
+    }
+    std::vector<std::string> said;
+    for (auto at = earlier; at != words.apps.end(); ++at) {
+      if (at->app == app) said.push_back(at->word);
+    }
+    heading += "; " + quotedList(said) + " read as dictated in " + app;
+  }
+  if (std::any_of(result.folded.begin(), result.folded.end(),
+                  [](const std::vector<std::string>& ids) { return !ids.empty(); })) {
+    heading +=
+        "; near-copies (the same words but for numbers, dates and times) are folded under the "
+        "best of them, and `offset` counts them as shown";
   }
   if (!words.unknown.empty()) {
     heading += "; left out " + quotedList(words.unknown) + ", found nowhere";

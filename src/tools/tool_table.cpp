@@ -43,8 +43,9 @@ json offsetSchema() {
   return {{"type", "integer"},
           {"description",
            "For the next page of closest matches (an answer that began \"No dictations "
-           "found.\"): how many of them were shown so far. They are in order of relevance, not "
-           "of time, so `before` does not page them."},
+           "found.\"): how many of them were shown so far, each id named under one as a "
+           "near-copy counted too. They are in order of relevance, not of time, so `before` does "
+           "not page them."},
           {"minimum", 0},
           {"maximum", kMaxOffset},
           {"default", 0}};

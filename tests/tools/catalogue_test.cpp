@@ -54,7 +54,7 @@ const std::string kExpected = R"([
         },
         "offset": {
           "type": "integer",
-          "description": "For the next page of closest matches (an answer that began \"No dictations found.\"): how many of them were shown so far. They are in order of relevance, not of time, so `before` does not page them.",
+          "description": "For the next page of closest matches (an answer that began \"No dictations found.\"): how many of them were shown so far, each id named under one as a near-copy counted too. They are in order of relevance, not of time, so `before` does not page them.",
           "minimum": 0,
           "maximum": 1000,
           "default": 0

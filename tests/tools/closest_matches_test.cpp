@@ -194,8 +194,9 @@ TEST_F(ClosestRepairs, WordsAreRepairedFromFinishedDictationsOnceEach) {
 
 // Closest matches read page by page, each page cut by the answer's bound:
 // every page says where the next starts in the same ranking, and the walk
-// shows each row once. Sixty rows hold "budget" once in texts of different
-// lengths, so bm25's order is not their age.
+// shows each row once, as a record or folded under one. Sixty rows hold
+// "budget" once in texts of forty lengths, so bm25's order is not their age,
+// and twenty are near-copies of others (the same words as often).
 TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
   TempDir dir;
   std::string sql = "BEGIN;";
@@ -210,6 +211,7 @@ TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
   runSql(buildLibrary(dir.path(), {"schema.sql"}), sql);
 
   std::vector<std::string> shown;
+  int folded = 0;  // records with near-copies under them
   nlohmann::json arguments = {{"query", "budget zqxj"}, {"limit", 50}};
   int pages = 0;
   for (; pages < 10; ++pages) {
@@ -221,6 +223,16 @@ TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
          at = answer.text.find("\u00B7 id ", at + 1)) {
       const size_t start = at + std::string("\u00B7 id ").size();
       shown.push_back(answer.text.substr(start, answer.text.find(']', start) - start));
+    }
+    for (size_t at = answer.text.find(" more like this: "); at != std::string::npos;
+         at = answer.text.find(" more like this: ", at + 1)) {
+      const size_t end = answer.text.find(']', at);
+      for (size_t id = answer.text.find("id ", at); id < end; id = answer.text.find("id ", id)) {
+        id += 3;
+        const size_t stop = std::min(answer.text.find(',', id), end);
+        shown.push_back(answer.text.substr(id, stop - id));
+      }
+      ++folded;
     }
     // The last line says how to read on, when anything is left.
     const size_t offset = answer.text.find("`offset` set to ");
@@ -235,11 +247,95 @@ TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
       break;
     }
   }
-  EXPECT_EQ(pages, 4);
+  EXPECT_EQ(pages, 3);
+  EXPECT_GT(folded, 0);
   std::vector<std::string> sorted = shown;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a row shown twice";
   EXPECT_EQ(shown.size(), 60u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string searchIn(const TempDir& dir, const nlohmann::json& arguments) {
+  const ToolText result = callOn(dir.path(), "search_dictations", arguments);
+  EXPECT_FALSE(result.isError) << result.text;
+  return result.text;
+}
+
+// A reminder dictated again and again, each time with another day, and the
+// one dictation that holds the details. The copies are short and hold every
+// word, so bm25 puts all four first: folded, they take one place, the
+// details come second, and every copy's id is still in the answer.
+TEST(ClosestMatchesNearCopies, CopiesAreFoldedUnderTheBestAndNamed) {
+  TempDir dir;
+  runSql(buildLibrary(dir.path(), {"schema.sql"}), R"sql(
+INSERT INTO dictations (id, created_at, final_text, status) VALUES
+  ('P', 1700000000, 'Renewal of the car insurance: the new policy starts on the 1st, with a deductible of 300 and the bonus kept.', 'done'),
+  ('C1', 1700000100, 'Renew the car insurance before Sunday.', 'done'),
+  ('C2', 1700000200, 'Renew the car insurance before Friday.', 'done'),
+  ('C3', 1700000300, 'renew the Car Insurance before 27 November!', 'done'),
+  ('C4', 1700000400, 'Renew the car insurance before today.', 'done'),
+  ('X', 1700000500, 'Car wash on Saturday', 'done');
+)sql");
+  EXPECT_EQ(searchIn(dir, {{"query", "renew car insurance zqxj"}, {"limit", 2}}),
+            "No dictations found.\n"
+            "Closest matches for \"renew\", \"car\", \"insurance\", best first; near-copies (the "
+            "same words but for numbers, dates and times) are folded under the best of them, and "
+            "`offset` counts them as shown; left out \"zqxj\", found nowhere:\n\n"
+            "[2023-11-14T22:20:00Z \u00B7 id C4]\nRenew the car insurance before today.\n"
+            "[3 more like this: id C2, id C1, id C3]\n\n"
+            "[2023-11-14T22:13:20Z \u00B7 id P]\nRenewal of the car insurance: the new policy "
+            "starts on the 1st, with a deductible of 300 and the bonus kept.");
+  // `offset` counts the folded rows: the next page starts after all five.
+  EXPECT_EQ(searchIn(dir, {{"query", "renew car insurance zqxj"}, {"limit", 2}, {"offset", 5}}),
+            "No dictations found.\n"
+            "Closest matches for \"renew\", \"car\", \"insurance\", best first, from the 6th on; "
+            "left out \"zqxj\", found nowhere:\n\n"
+            "[2023-11-14T22:21:40Z \u00B7 id X]\nCar wash on Saturday");
+}
+
+// A question naming the kind of app: a row made in a mail app holds "email"
+// as if its text did, so M comes before the shorter, newer N holding the
+// other words, and S, holding one word and the app, ties with N on words
+// and wins on bm25 (the app weighs as a word found once); N is still shown,
+// since the app is evidence, never a filter.
+TEST(ClosestMatchesApps, AnAppOfTheKindNamedWeighsAsAWordHeld) {
+  TempDir dir;
+  runSql(buildLibrary(dir.path(), {"schema.sql"}), R"sql(
+INSERT INTO dictations (id, created_at, final_text, app_name, status) VALUES
+  ('M', 1700000000, 'Dear landlord, the heating in the flat has been broken since Monday.', 'Mail', 'done'),
+  ('N', 1700000100, 'The landlord says the heating is fixed', 'Notes', 'done'),
+  ('S', 1700000200, 'Ask about the heating bill', 'Mail', 'done');
+)sql");
+  struct Asked {
+    const char* query;
+    const char* answer;
+  };
+  const Asked cases[] = {
+      {"that email to the landlord about the heating",
+       "No dictations found.\n"
+       "Closest matches for \"landlord\", \"heating\", best first; \"email\" read as dictated "
+       "in a mail app:\n\n"
+       "[2023-11-14T22:13:20Z \u00B7 Mail \u00B7 id M]\nDear landlord, the heating in the flat "
+       "has been broken since Monday.\n\n"
+       "[2023-11-14T22:16:40Z \u00B7 Mail \u00B7 id S]\nAsk about the heating bill\n\n"
+       "[2023-11-14T22:15:00Z \u00B7 Notes \u00B7 id N]\nThe landlord says the heating is fixed"},
+      // Without it, the shorter row holding as many words comes first.
+      {"the landlord about the heating zqxj",
+       "No dictations found.\n"
+       "Closest matches for \"landlord\", \"heating\", best first; left out \"zqxj\", found "
+       "nowhere:\n\n"
+       "[2023-11-14T22:15:00Z \u00B7 Notes \u00B7 id N]\nThe landlord says the heating is fixed\n\n"
+       "[2023-11-14T22:13:20Z \u00B7 Mail \u00B7 id M]\nDear landlord, the heating in the flat "
+       "has been broken since Monday.\n\n"
+       "[2023-11-14T22:16:40Z \u00B7 Mail \u00B7 id S]\nAsk about the heating bill"},
+  };
+  for (const Asked& c : cases) {
+    EXPECT_EQ(searchIn(dir, {{"query", c.query}, {"limit", 3}}), c.answer) << c.query;
+  }
 }
 
 }  // namespace

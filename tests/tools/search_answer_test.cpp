@@ -17,15 +17,18 @@ TEST(SearchHeading, SaysWhichWordsRankedAndHowTheyWereRead) {
   const Case cases[] = {
       // An ordinary answer, or closest matches that found nothing: no heading.
       {std::nullopt, true, ""},
-      {ClosestWords{{"budget"}, {}, {"qqq"}, {}}, false, ""},
-      {ClosestWords{{"budget", "meeting", "Anna"}, {}, {}, {}}, true,
+      {ClosestWords{{"budget"}, {}, {"qqq"}, {}, {}}, false, ""},
+      {ClosestWords{{"budget", "meeting", "Anna"}, {}, {}, {}, {}}, true,
        "No dictations found.\nClosest matches for \"budget\", \"meeting\", \"Anna\", best "
        "first:\n\n"},
-      {ClosestWords{{"budget", "meeting"}, {{"meetting", "meeting"}}, {}, {}}, true,
+      {ClosestWords{{"budget", "meeting"}, {{"meetting", "meeting"}}, {}, {}, {}}, true,
        "No dictations found.\nClosest matches for \"budget\", \"meeting\", best first; read "
        "\"meetting\" as \"meeting\":\n\n"},
-      {ClosestWords{
-           {"review", "budget"}, {{"reveiw", "review"}, {"budgett", "budget"}}, {"qqq", "zzz"}, {}},
+      {ClosestWords{{"review", "budget"},
+                    {{"reveiw", "review"}, {"budgett", "budget"}},
+                    {"qqq", "zzz"},
+                    {},
+                    {}},
        true,
        "No dictations found.\nClosest matches for \"review\", \"budget\", best first; read "
        "\"reveiw\" as \"review\", \"budgett\" as \"budget\"; left out \"qqq\", \"zzz\", found "
@@ -66,7 +69,7 @@ TEST(SearchHeading, SaysWhereThePageStartsAndHowRowsWereChosen) {
   };
   for (const Case& c : cases) {
     SearchResult result;
-    result.closest = ClosestWords{{"budget", "review"}, {}, {}, c.held};
+    result.closest = ClosestWords{{"budget", "review"}, {}, {}, c.held, {}};
     result.dictations.emplace_back();
     EXPECT_EQ(searchHeading(result, c.skipped),
               std::string("No dictations found.\nClosest matches for \"budget\", \"review\", "

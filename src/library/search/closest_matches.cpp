@@ -9,6 +9,7 @@
 #include "library/search/closest_ranking.h"
 #include "library/search/closest_repair.h"
 #include "library/search/closest_statements.h"
+#include "library/search/near_copies.h"
 #include "library/search/row_words.h"
 #include "library/search/search_statements.h"
 #include "library/statements.h"
@@ -37,10 +38,14 @@ SearchTerm tokenTerm(const std::string& token) {
 }
 
 // One content word as it is matched: itself and its stem, each as a prefix.
+// A word naming a kind of app (appKindOfWord) has `app`; one that no text
+// holds has no forms and ranks by the app alone.
 struct Word {
   std::string spelling;
   std::vector<SearchTerm> forms;
   double pages = 0;
+  std::optional<AppKind> app;
+  bool asking = false;  // isAskingWord
 };
 
 std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
@@ -247,17 +252,46 @@ std::vector<int64_t> byWordsHeld(const ClosestSources& sources, const std::vecto
   return found;
 }
 
+// The page of `ranked` (rows best first, from the first not skipped): the
+// first `places` rows, or with near-copies, the page they fold into.
+void takePage(ClosestOutcome& outcome, std::span<const int64_t> ranked, int64_t places,
+              NearCopies* nearCopies) {
+  if (nearCopies == nullptr) {
+    const auto shown = std::min<size_t>(ranked.size(), static_cast<size_t>(places));
+    outcome.seqs.assign(ranked.begin(), ranked.begin() + static_cast<ptrdiff_t>(shown));
+    outcome.folded.assign(shown, {});
+    return;
+  }
+  std::vector<std::string> keys;
+  for (const int64_t seq : ranked) keys.push_back(nearCopies->key(seq));
+  const FoldedPage page = foldPage(keys, static_cast<size_t>(places));
+  for (size_t i = 0; i < page.shown.size(); ++i) {
+    outcome.seqs.push_back(ranked[page.shown[i]]);
+    std::vector<std::string>& ids = outcome.folded.emplace_back();
+    for (const size_t j : page.folded[i]) ids.push_back(nearCopies->id(ranked[j]));
+  }
+}
+
 }  // namespace
 
 ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
-                              const RowFilter& filter, int64_t limit) {
+                              const RowFilter& filter, int64_t skipped, int64_t places) {
   ClosestOutcome outcome;
-  if (limit <= 0) return outcome;
+  if (places <= 0) return outcome;
   ClosestRepair repair(sources.connection, sources.pages, sources.tuning);
   std::vector<Word> words;
   for (const size_t i : contentWords(terms)) {
     const SearchTerm& term = terms[i];
-    Word word{term.text, formsOf(term, sources.stemmer)};
+    Word word{.spelling = term.text,
+              .forms = formsOf(term, sources.stemmer),
+              .pages = 0,
+              .app = {},
+              .asking = false};
+    // "e-mail" and "to-do" name their kinds as "email" and "todo" do.
+    std::string joined;
+    for (const std::string& token : term.tokens) joined += token;
+    word.app = appKindOfWord(joined);
+    word.asking = isAskingWord(joined);
     word.pages = pagesOf(word.forms, sources.pages);
     // A word filling many pages is surely somewhere, unless no term begins
     // with it: a prefix holding no term, a misspelling between two large
@@ -269,6 +303,18 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
             ? std::any_of(word.forms.begin(), word.forms.end(),
                           [&](const SearchTerm& form) { return repair.mayOccur(form); })
             : occurs(sources.connection, word);
+    if (!found && word.app) {
+      // Said of where it was dictated, not in what it says; once a kind.
+      if (std::any_of(words.begin(), words.end(),
+                      [&](const Word& other) { return other.app == word.app; })) {
+        continue;
+      }
+      outcome.words.apps.push_back({term.text, std::string(appKindSaid(*word.app))});
+      word.forms.clear();
+      word.pages = 0;
+      words.push_back(std::move(word));
+      continue;
+    }
     if (!found) {
       const auto near =
           term.tokens.size() == 1 ? repair.repaired(term.tokens.front()) : std::nullopt;
@@ -288,27 +334,57 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
       continue;
     }
     outcome.words.used.push_back(word.spelling);
+    if (word.app) {
+      outcome.words.apps.push_back({term.text, std::string(appKindSaid(*word.app))});
+    }
     words.push_back(std::move(word));
   }
-  if (words.empty()) return outcome;
-
+  const std::vector<AppReading> apps = std::move(outcome.words.apps);
+  outcome.words.apps.clear();
   std::vector<RankedPhrase> phrases;
-  for (const Word& word : words) {
-    for (const SearchTerm& form : word.forms) {
+  std::vector<RankedApp> rankedApps;
+  for (size_t w = 0; w < words.size(); ++w) {
+    const bool asking = words[w].asking;
+    for (const SearchTerm& form : words[w].forms) {
       phrases.push_back(
           {matchExpression(std::span<const SearchTerm>(&form, 1)), pagesOf({form}, sources.pages),
-           form.tokens.size() == 1 && !form.exact ? form.tokens.front() : std::string()});
+           form.tokens.size() == 1 && !form.exact ? form.tokens.front() : std::string(), w,
+           !asking});
     }
+    // Two words of one kind ("slack message") are one app held, not two.
+    const bool first = std::none_of(rankedApps.begin(), rankedApps.end(),
+                                    [&](const RankedApp& app) { return app.kind == words[w].app; });
+    if (words[w].app && first) rankedApps.push_back({w, *words[w].app});
   }
+  // Only the ranking by bm25 weighs apps; the other ways rank by the texts.
+  std::erase_if(words, [](const Word& word) { return word.forms.empty(); });
+  if (words.empty()) return outcome;
+
+  std::optional<NearCopies> nearCopies;
+  if (sources.tuning.closestFoldRows > 0) {
+    nearCopies.emplace(sources.connection, sources.tokenizer, sources.tuning.closestFoldBytes,
+                       sources.tuning.closestFoldRows);
+  }
+  NearCopies* folding = nearCopies ? &*nearCopies : nullptr;
+  // Where the ranking is not bm25's own, the rows past the page's own are
+  // read up front, for the places near-copies free.
+  const int64_t spare = folding ? places * sources.tuning.closestFoldSpare : 0;
+  const int64_t limit = skipped + places + spare;
+  const auto takeRanked = [&](std::vector<int64_t> ranked) {
+    ranked.erase(ranked.begin(), ranked.begin() + std::min<int64_t>(skipped, std::ssize(ranked)));
+    takePage(outcome, ranked, places, folding);
+  };
   const auto byWords = [&] {
     ByWordsHeld how;
-    outcome.seqs = byWordsHeld(sources, words, filter, limit, how);
+    takeRanked(byWordsHeld(sources, words, filter, limit, how));
     outcome.words.byWordsHeld = how;
   };
-  if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning,
-                                  sources.rowSizes)) {
+  const RankedPage page{.skipped = skipped, .places = places, .nearCopies = folding};
+  if (auto ranking = rankedByBm25(sources.connection, phrases, rankedApps, filter, page,
+                                  sources.tuning, sources.rowSizes)) {
     if (ranking->ranked) {
-      outcome.seqs = std::move(ranking->seqs);
+      takePage(outcome, ranking->seqs, places, folding);
+      outcome.words.apps = apps;
     } else {
       byWords();
     }
@@ -334,7 +410,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   if (rare.empty()) {
     byWords();
   } else {
-    outcome.seqs = ranked(sources, rare, filter, limit);
+    takeRanked(ranked(sources, rare, filter, limit));
   }
   return outcome;
 }

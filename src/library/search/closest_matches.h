@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "library/records.h"
@@ -15,10 +16,12 @@
 
 namespace parlino {
 
-// What the closest matches found: the seq of each row, best first, and the
-// words they were ranked by.
+// What the closest matches found: the seq of each row shown, best first,
+// the ids of the near-copies folded under each, and the words they were
+// ranked by.
 struct ClosestOutcome {
   std::vector<int64_t> seqs;
+  std::vector<std::vector<std::string>> folded;
   ClosestWords words;
 };
 
@@ -37,9 +40,12 @@ struct ClosestSources {
 
 // The finished rows that `filter` admits ranked by how well they match the
 // content words of `terms` (closest_policy), each matched as itself or by its
-// stem and repaired where found nowhere; at most `limit`. Runs inside the
-// caller's read transaction.
+// stem and repaired where found nowhere, a word naming a kind of app also
+// held by a row made in one; those holding more of the words first. The rows
+// ranked after the first `skipped`, near-copies folded (near_copies) where
+// the tuning allows, until `places` rows are shown. Runs inside the caller's
+// read transaction.
 ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
-                              const RowFilter& filter, int64_t limit);
+                              const RowFilter& filter, int64_t skipped, int64_t places);
 
 }  // namespace parlino

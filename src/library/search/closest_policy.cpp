@@ -89,4 +89,88 @@ std::optional<std::string> nearestTerm(const RepairWord& word, std::span<const I
   return std::nullopt;
 }
 
+namespace {
+
+constexpr std::string_view kAskingWords[] = {
+    "say",   "says",  "said",    "saying",   "mention",  "mentioned",  "mentions",
+    "tell",  "told",  "talk",    "talked",   "talking",  "discuss",    "discussed",
+    "write", "wrote", "dictate", "dictated", "remember", "remembered",
+};
+
+constexpr std::string_view kMailWords[] = {"mail", "mails", "email", "emails", "emailed", "inbox"};
+constexpr std::string_view kMailApps[] = {
+    "mail",       "outlook", "gmail",      "spark",   "thunderbird",
+    "superhuman", "airmail", "mimestream", "postbox", "hey",
+};
+constexpr std::string_view kMessagingWords[] = {"message", "messages", "messaged", "text",  "texts",
+                                                "texted",  "chat",     "chats",    "slack", "dm"};
+constexpr std::string_view kMessagingApps[] = {
+    "slack",   "messages", "imessage",  "whatsapp", "telegram",   "signal",
+    "discord", "teams",    "messenger", "wechat",   "mattermost",
+};
+constexpr std::string_view kNotesWords[] = {"note", "notes"};
+constexpr std::string_view kNotesApps[] = {
+    "notes", "obsidian", "notion", "bear", "evernote", "onenote", "craft", "drafts", "logseq",
+};
+constexpr std::string_view kRemindersWords[] = {"reminder", "reminders", "todo", "todos"};
+constexpr std::string_view kRemindersApps[] = {
+    "reminders", "todoist", "things", "ticktick", "omnifocus", "microsoft to do",
+};
+constexpr std::string_view kCalendarWords[] = {"calendar", "invite", "invites", "invitation",
+                                               "invitations"};
+constexpr std::string_view kCalendarApps[] = {
+    "calendar", "fantastical", "outlook", "busycal", "cron",
+};
+
+// A word may name one kind only: the first row that holds it wins.
+constexpr AppKindRow kAppKinds[] = {
+    {AppKind::kMail, "a mail app", kMailWords, kMailApps},
+    {AppKind::kMessaging, "a messaging app", kMessagingWords, kMessagingApps},
+    {AppKind::kNotes, "a notes app", kNotesWords, kNotesApps},
+    {AppKind::kReminders, "a reminders app", kRemindersWords, kRemindersApps},
+    {AppKind::kCalendar, "a calendar app", kCalendarWords, kCalendarApps},
+};
+
+const AppKindRow& rowOf(AppKind kind) {
+  return *std::find_if(std::begin(kAppKinds), std::end(kAppKinds),
+                       [&](const AppKindRow& row) { return row.kind == kind; });
+}
+
+bool holds(std::span<const std::string_view> list, std::string_view value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+bool isAskingWord(std::string_view token) {
+  return holds(kAskingWords, token);
+}
+
+std::span<const AppKindRow> appKinds() {
+  return kAppKinds;
+}
+
+std::optional<AppKind> appKindOfWord(std::string_view token) {
+  for (const AppKindRow& row : kAppKinds) {
+    if (holds(row.words, token)) return row.kind;
+  }
+  return std::nullopt;
+}
+
+bool appIsOfKind(std::string_view foldedApp, AppKind kind) {
+  const AppKindRow& row = rowOf(kind);
+  if (holds(row.apps, foldedApp)) return true;
+  size_t start = 0;
+  while (start <= foldedApp.size()) {
+    const size_t space = std::min(foldedApp.find(' ', start), foldedApp.size());
+    if (space > start && holds(row.apps, foldedApp.substr(start, space - start))) return true;
+    start = space + 1;
+  }
+  return false;
+}
+
+std::string_view appKindSaid(AppKind kind) {
+  return rowOf(kind).said;
+}
+
 }  // namespace parlino

@@ -71,4 +71,36 @@ std::vector<NearTerm> nearTerms(const RepairWord& word, std::span<const IndexedT
 // holds. Nothing when none is near enough.
 std::optional<std::string> nearestTerm(const RepairWord& word, std::span<const IndexedTerm> terms);
 
+// Whether a token (case folded) is one of the words a question uses to ask
+// after something said ("what did I say about", "did I mention", "did I tell
+// Sam"): they are about the dictating, rarely in what was dictated, so a row
+// holding one is scored for it but does not count it among the words held.
+bool isAskingWord(std::string_view token);
+
+// The kinds of app a question may name as where a dictation was made ("that
+// email to the landlord"), from appKinds' table.
+enum class AppKind { kMail, kMessaging, kNotes, kReminders, kCalendar };
+
+// One row of the table: what the heading calls the kind, the question's
+// words that name it (as the index's tokenizer gives them, case folded), and
+// the apps of that kind, as foldedForComparison gives their names.
+struct AppKindRow {
+  AppKind kind;
+  std::string_view said;
+  std::span<const std::string_view> words;
+  std::span<const std::string_view> apps;
+};
+std::span<const AppKindRow> appKinds();
+
+// The kind a question's token names, if any.
+std::optional<AppKind> appKindOfWord(std::string_view token);
+
+// Whether an app name, folded by foldedForComparison, is of `kind`: the whole
+// name or one of its words (split at spaces) is one of the kind's apps, so
+// "microsoft outlook" is a mail app and "google calendar" a calendar app.
+bool appIsOfKind(std::string_view foldedApp, AppKind kind);
+
+// What the heading calls the kind: "a mail app".
+std::string_view appKindSaid(AppKind kind);
+
 }  // namespace parlino

@@ -13,6 +13,19 @@
 // FTS5's bm25 computed as FTS5 computes it, term by term in the expression's
 // order, so the rows and their order are FTS5's own.
 //
+// Rows holding more of the words come first whatever their scores: bm25's
+// weighting by length would otherwise put a short row holding two words
+// before a long one holding three. The words a row holds are known from the
+// phrases read, so a bound is a count and a score, and the count bounds
+// exactly. A phrase in more than closestTellingShare of the rows is scored
+// but holds no word: "go" as a prefix is in a row of every few. A word naming a kind of app counts
+// as held by a row made in such an app; its weight is a phrase's found once, with the share of the
+// newest rows made in such apps as its rows.
+//
+// With near-copies folded, the answer is full when the rows after the ones
+// skipped make a page (near_copies' foldPage) and a row of the next page
+// follows; that row is what a bound must beat.
+//
 // A phrase in more rows than closestCommonRows weighs little and costs most;
 // it is left out, as are phrases past closestReadRows rows read in all, or
 // filling more than closestUnreadPages pages. Every other row is ranked
@@ -29,6 +42,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <queue>
@@ -40,6 +54,7 @@
 #include "library/sqlite/fts5_api.h"
 #include "library/sqlite/result_code.h"
 #include "library/statements.h"
+#include "text/folded.h"
 
 namespace parlino {
 
@@ -94,6 +109,9 @@ struct PhraseRows {
   std::vector<Hit> hits;
   double idf = 0;
   bool fetched = false;
+  // Whether a row holding it counts as holding its word: a phrase in too
+  // many rows ("go" as a prefix) says too little to put a row first.
+  bool telling = false;
 };
 
 // The rows of `expression`, unless there are more than `most`.
@@ -126,44 +144,62 @@ double termScore(double idf, double frequency, double size, double averageSize) 
 }
 
 struct Scored {
+  int held;
   double score;
   int64_t seq;
 };
 
-// Best first: the higher score, then the newer row.
+// Best first: more words held, then the higher score, then the newer row.
 bool better(const Scored& a, const Scored& b) {
+  if (a.held != b.held) return a.held > b.held;
   return a.score > b.score || (a.score == b.score && a.seq > b.seq);
 }
+
+// An app kind as the ranking weighs it: the word it stands for and its idf.
+struct AppWeight {
+  size_t word;
+  AppKind kind;
+  double idf;
+};
 
 class Ranking {
  public:
   Ranking(sqlite::Connection& connection, std::span<const RankedPhrase> phrases,
-          const RowFilter& filter, const SearchTuning& tuning, RowSizes* kept)
+          std::span<const RankedApp> apps, const RowFilter& filter, const RankedPage& page,
+          const SearchTuning& tuning, RowSizes* kept)
       : connection_(connection),
         phrases_(phrases),
+        apps_(apps),
         filter_(filter),
+        page_(page),
         tuning_(tuning),
         kept_(kept),
         shown_(connection, filter) {}
 
-  std::optional<Bm25Ranking> run(int64_t limit);
+  std::optional<Bm25Ranking> run();
 
  private:
   bool readTotals();
+  void readApps();
   bool readPhrases(sqlite::Statement& instances);
   bool termInMore(const std::string& prefix, int64_t most);
   std::vector<Scored> bounds() const;
-  double exactScore(int64_t seq);
   int64_t sizeOf(int64_t seq);
   void readSizes();
-  bool admitted(int64_t seq);
+  Scored exactScore(int64_t seq, std::string_view appName);
+  // Drops the rows past the page's next one; true when the page is full.
+  bool trim(std::vector<Scored>& best);
 
   sqlite::Connection& connection_;
   std::span<const RankedPhrase> phrases_;
+  std::span<const RankedApp> apps_;
   const RowFilter& filter_;
+  const RankedPage& page_;
   const SearchTuning& tuning_;
   RowSizes* kept_;
   int64_t lookedUp_ = 0;  // sizes looked up one row at a time
+  std::vector<AppWeight> appWeights_;
+  std::vector<std::string> keys_;
   int64_t rows_ = 0;
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
@@ -192,6 +228,30 @@ bool Ranking::readTotals() {
   sizes_ = connection_.prepare(statements::closestRowSize,
                                std::array<sqlite::Named, 1>{{{":seq", int64_t{0}}}});
   return true;
+}
+
+// The share of the newest rows made in an app of each kind asked for stands
+// for the share of all rows.
+void Ranking::readApps() {
+  if (apps_.empty()) return;
+  std::vector<int64_t> fitting(apps_.size(), 0);
+  const sqlite::Named values[] = {{":limit", int64_t{tuning_.closestAppSampleRows}}};
+  sqlite::Statement row = connection_.prepare(statements::closestNewestApps, values);
+  int64_t sampled = 0;
+  while (row.step()) {
+    ++sampled;
+    const std::string app = foldedForComparison(row.bytes(statements::newestAppRow::kAppName));
+    for (size_t i = 0; i < apps_.size(); ++i) {
+      if (appIsOfKind(app, apps_[i].kind)) ++fitting[i];
+    }
+  }
+  for (size_t i = 0; i < apps_.size(); ++i) {
+    const double share = sampled > 0 ? static_cast<double>(fitting[i]) / sampled : 0.5;
+    const double found = share * static_cast<double>(rows_);
+    double idf = std::log((static_cast<double>(rows_) - found + 0.5) / (found + 0.5));
+    if (idf <= 0.0) idf = 1e-6;
+    appWeights_.push_back({apps_[i].word, apps_[i].kind, idf});
+  }
 }
 
 // Reads the phrases rarest first, while they stay within the bounds; true
@@ -234,7 +294,9 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     // A form no row holds ranks nothing: a stem that is no word's beginning
     // beside a word too common to read leaves the ranking empty.
     any = any || !hits->empty();
-    phraseRows_[i] = {std::move(*hits), idf, true};
+    const bool telling =
+        phrases_[i].holds && static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
+    phraseRows_[i] = {std::move(*hits), idf, true, telling};
   }
   return any;
 }
@@ -285,10 +347,18 @@ std::vector<Scored> Ranking::bounds() const {
     int smallest = 0;
     for (const auto& [i, instances] : held) smallest = std::max(smallest, instances);
     double bound = 0;
+    uint64_t words = 0;
     for (const auto& [i, instances] : held) {
       bound += termScore(phraseRows_[i].idf, instances, smallest, averageSize_);
+      if (phraseRows_[i].telling) words |= uint64_t{1} << phrases_[i].word;
     }
-    candidates.push_back({bound, seq});
+    // An app not yet known may hold each word the text does not.
+    for (const AppWeight& app : appWeights_) {
+      if ((words & (uint64_t{1} << app.word)) != 0) continue;
+      words |= uint64_t{1} << app.word;
+      bound += termScore(app.idf, 1, smallest, averageSize_);
+    }
+    candidates.push_back({std::popcount(words), bound, seq});
   }
   return candidates;
 }
@@ -334,24 +404,49 @@ int64_t Ranking::sizeOf(int64_t seq) {
   return sizes_.step() ? varintSum(sizes_.blob(0), 0) : 0;
 }
 
-double Ranking::exactScore(int64_t seq) {
+Scored Ranking::exactScore(int64_t seq, std::string_view appName) {
   const int64_t size = sizeOf(seq);
   double score = 0;
-  for (const PhraseRows& phrase : phraseRows_) {
+  uint64_t words = 0;
+  for (size_t i = 0; i < phraseRows_.size(); ++i) {
+    const PhraseRows& phrase = phraseRows_[i];
     if (!phrase.fetched) continue;
     const auto hit = std::lower_bound(phrase.hits.begin(), phrase.hits.end(), seq,
                                       [](const Hit& h, int64_t s) { return h.seq < s; });
     if (hit == phrase.hits.end() || hit->seq != seq) continue;
     score += termScore(phrase.idf, hit->instances, static_cast<double>(size), averageSize_);
+    if (phrase.telling) words |= uint64_t{1} << phrases_[i].word;
   }
-  return score;
+  if (!appWeights_.empty()) {
+    const std::string app = foldedForComparison(appName);
+    for (const AppWeight& weight : appWeights_) {
+      if ((words & (uint64_t{1} << weight.word)) != 0 || !appIsOfKind(app, weight.kind)) continue;
+      words |= uint64_t{1} << weight.word;
+      score += termScore(weight.idf, 1, static_cast<double>(size), averageSize_);
+    }
+  }
+  return {std::popcount(words), score, seq};
 }
 
-bool Ranking::admitted(int64_t seq) {
-  return shown_.shown(seq);
+bool Ranking::trim(std::vector<Scored>& best) {
+  const auto skipped = static_cast<size_t>(page_.skipped);
+  const auto places = static_cast<size_t>(page_.places);
+  if (page_.nearCopies == nullptr) {
+    if (best.size() > skipped + places) best.pop_back();
+    return best.size() >= skipped + places;
+  }
+  if (best.size() <= skipped + places) return false;
+  keys_.clear();
+  for (size_t i = skipped; i < best.size(); ++i)
+    keys_.push_back(page_.nearCopies->key(best[i].seq));
+  const FoldedPage page = foldPage(keys_, places);
+  if (!page.full) return false;
+  // The first row of the next page stays, as the one to beat.
+  best.resize(skipped + page.end + 1);
+  return true;
 }
 
-std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
+std::optional<Bm25Ranking> Ranking::run() {
   Bm25Ranking ranking;
   if (!readTotals()) return std::nullopt;
   if (rows_ <= 0) {
@@ -362,26 +457,41 @@ std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
   if (!instances) return std::nullopt;
   if (!readPhrases(*instances)) return ranking;
   ranking.ranked = true;
+  readApps();
 
   std::vector<Scored> candidates = bounds();
   const auto less = [](const Scored& a, const Scored& b) { return better(b, a); };
   std::make_heap(candidates.begin(), candidates.end(), less);
   std::vector<Scored> best;
-  const auto full = [&] { return static_cast<int64_t>(best.size()) >= limit; };
+  bool full = false;
   while (!candidates.empty()) {
     std::pop_heap(candidates.begin(), candidates.end(), less);
     const Scored candidate = candidates.back();
     candidates.pop_back();
     // No row left can score above its bound: once the answer is full and the
     // best bound cannot beat its last row, the answer is bm25's own.
-    if (full() && !better(candidate, best.back())) break;
-    const Scored exact{exactScore(candidate.seq), candidate.seq};
-    if (full() && !better(exact, best.back())) continue;
-    if (!admitted(candidate.seq)) continue;
+    if (full && !better(candidate, best.back())) break;
+    // The app a row was made in is read with whether it is shown; without
+    // apps to weigh, a row that cannot make the answer is never looked up.
+    Scored exact{};
+    if (appWeights_.empty()) {
+      exact = exactScore(candidate.seq, {});
+      if (full && !better(exact, best.back())) continue;
+      if (!shown_.shown(candidate.seq)) continue;
+    } else {
+      if (!shown_.shown(candidate.seq)) continue;
+      exact = exactScore(candidate.seq, shown_.appName());
+      if (full && !better(exact, best.back())) continue;
+    }
     best.insert(std::upper_bound(best.begin(), best.end(), exact, better), exact);
-    if (static_cast<int64_t>(best.size()) > limit) best.pop_back();
+    full = trim(best);
   }
-  for (const Scored& row : best) ranking.seqs.push_back(row.seq);
+  // A full page's last row is the next page's first.
+  if (full && page_.nearCopies != nullptr) best.pop_back();
+  for (size_t i = static_cast<size_t>(std::min<int64_t>(page_.skipped, std::ssize(best)));
+       i < best.size(); ++i) {
+    ranking.seqs.push_back(best[i].seq);
+  }
   return ranking;
 }
 
@@ -396,7 +506,10 @@ ShownRows::ShownRows(sqlite::Connection& connection, const RowFilter& filter)
 bool ShownRows::shown(int64_t seq) {
   using namespace statements::closestRowColumn;
   row_.rebind(filter_.bindings({{":seq", seq}}));
-  return row_.step() && row_.integer(kShown) != 0 && check_.admitsApp(row_.bytes(kAppName));
+  app_.clear();
+  if (!row_.step()) return false;
+  app_ = row_.bytes(kAppName);
+  return row_.integer(kShown) != 0 && check_.admitsApp(app_);
 }
 
 uint64_t readVarint(std::string_view bytes, size_t& offset) {
@@ -412,10 +525,11 @@ uint64_t readVarint(std::string_view bytes, size_t& offset) {
 
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,
-                                        const RowFilter& filter, int64_t limit,
-                                        const SearchTuning& tuning, RowSizes* kept) {
+                                        std::span<const RankedApp> apps, const RowFilter& filter,
+                                        const RankedPage& page, const SearchTuning& tuning,
+                                        RowSizes* kept) {
   try {
-    return Ranking(connection, phrases, filter, tuning, kept).run(limit);
+    return Ranking(connection, phrases, apps, filter, page, tuning, kept).run();
   } catch (const MCPError& error) {
     // A library without row sizes, or whose index keeps no positions to
     // count: FTS5 ranks it instead. The time limit and locks still end the

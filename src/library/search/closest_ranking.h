@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "library/row_filter.h"
+#include "library/search/closest_policy.h"
+#include "library/search/near_copies.h"
 #include "library/search/row_sizes.h"
 #include "library/search/search_tuning.h"
 #include "library/sqlite/connection.h"
@@ -14,7 +16,8 @@
 namespace parlino {
 
 // One phrase of the closest matches' expression: a content word's form, as
-// FTS5 matches it, and the index pages its entries fill.
+// FTS5 matches it, the index pages its entries fill, and the word's place
+// among the content words.
 struct RankedPhrase {
   std::string expression;
   double pages = 0;
@@ -22,6 +25,26 @@ struct RankedPhrase {
   // terms' row counts tell, before its rows are read, that it is in too
   // many; empty for any other phrase.
   std::string prefix;
+  size_t word = 0;
+  // Whether a row holding it counts as holding its word (isAskingWord).
+  bool holds = true;
+};
+
+// A content word that names a kind of app (appKindOfWord): a row made in an
+// app of that kind holds the word, as if its text did, unless its text does.
+struct RankedApp {
+  size_t word = 0;
+  AppKind kind = AppKind::kMail;
+};
+
+// Which of the ranked rows to give: those after the first `skipped`, until
+// `places` are filled. With `nearCopies`, a near-copy of a row given takes no
+// place (near_copies' foldPage), and the rows given are the page's, shown and
+// folded, in the order of the ranking.
+struct RankedPage {
+  int64_t skipped = 0;
+  int64_t places = 0;
+  NearCopies* nearCopies = nullptr;
 };
 
 // What the ranking found: the seq of each row, best first; `ranked` is false
@@ -32,18 +55,22 @@ struct Bm25Ranking {
   bool ranked = false;
 };
 
-// The finished rows that `filter` admits, best first by FTS5's bm25 over
-// `phrases` OR'd (in the order given, which is the expression's), newest
-// first among equals; at most `limit`. The same rows in the same order as
-// FTS5's own ranking, while each phrase read stays under the tuning's
-// bounds; a phrase over them is left out. Nothing when the index keeps no
-// row sizes or cannot count a phrase's instances: FTS5 must then rank.
-// `kept`, when given, holds the row sizes known from earlier calls, and is
-// filled in when many are needed.
+// The finished rows that `filter` admits, those holding more of the words
+// first (a word is held when one of its phrases is, or its app: `apps`),
+// then best first by FTS5's bm25 over `phrases` OR'd (in the order given,
+// which is the expression's), with an app held weighing as a phrase found
+// once, newest first among equals; the rows of `page`. Without apps, rows
+// holding as many words are in the order of FTS5's own ranking, while each
+// phrase read stays under the tuning's bounds; a phrase over them is left
+// out, and the words held are counted among those read. Nothing when the
+// index keeps no row sizes or cannot count a phrase's instances: FTS5 must
+// then rank. `kept`, when given, holds the row sizes known from earlier
+// calls, and is filled in when many are needed.
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,
-                                        const RowFilter& filter, int64_t limit,
-                                        const SearchTuning& tuning, RowSizes* kept = nullptr);
+                                        std::span<const RankedApp> apps, const RowFilter& filter,
+                                        const RankedPage& page, const SearchTuning& tuning,
+                                        RowSizes* kept = nullptr);
 
 // Whether a row can be shown among the closest matches: finished, and
 // admitted by the filter. The closest matches come from the index, before
@@ -52,11 +79,15 @@ class ShownRows {
  public:
   ShownRows(sqlite::Connection& connection, const RowFilter& filter);
   bool shown(int64_t seq);
+  // The app name of the row last asked about, as stored; valid until the
+  // next question.
+  std::string_view appName() const { return app_; }
 
  private:
   const RowFilter& filter_;
   RowCheck check_;
   sqlite::Statement row_;
+  std::string app_;
 };
 
 // Reads one varint as SQLite and FTS5 write it (big-endian groups of seven

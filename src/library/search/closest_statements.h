@@ -30,6 +30,15 @@ namespace closestRowColumn {
 enum Column { kShown, kAppName };
 }  // namespace closestRowColumn
 
+// The id of the row :seq and the first :text_bytes bytes of the text an
+// answer shows of it, for telling near-copies apart (near_copies).
+inline constexpr const char* closestFoldText = R"sql(
+SELECT id, substr(CAST(coalesce(nullif(final_text, ''), raw_text) AS BLOB), 1, :text_bytes)
+FROM dictations WHERE seq = :seq)sql";
+namespace foldTextRow {
+enum Column { kId, kText };
+}  // namespace foldTextRow
+
 // The newest :limit rows of the filter's range (made through
 // statements::filtered), with the types of the texts to check the words in,
 // for when every word is too common to rank by.
@@ -40,6 +49,14 @@ WHERE seq {range} ORDER BY seq DESC LIMIT :limit)sql";
 namespace newestRow {
 enum Column { kSeq, kShown, kFinalType, kRawType, kAppName };
 }  // namespace newestRow
+
+// The app names of the newest :limit rows, for the share of rows made in an
+// app of a kind a question names.
+inline constexpr const char* closestNewestApps = R"sql(
+SELECT app_name FROM dictations ORDER BY seq DESC LIMIT :limit)sql";
+namespace newestAppRow {
+enum Column { kAppName };
+}  // namespace newestAppRow
 
 // The function, made by the ranking over the connection's FTS5, that gives
 // the instances of the matched phrase in a row.

@@ -58,8 +58,23 @@
 //      allow, then the newest holding the most of them, and the heading says
 //      how much was looked at. An index without row sizes is ranked by FTS5
 //      itself. A page after the first passes over the best `offset` rows.
-// The answer's heading names the words used, those read as another, and
-// those left out as found nowhere.
+//   5. words held first: where the index keeps row sizes, the rows holding
+//      more of the content words come before those holding fewer, whatever
+//      their lengths, bm25 ordering those holding as many; a phrase in more
+//      than closestTellingShare of the rows, or of a word that asks after
+//      something said ("say", "mention"), is scored but holds no word.
+//      A word naming a kind of app ("email", "slack"; appKinds in
+//      closest_policy) is also held by a row made in such an app, weighing
+//      as a phrase found once: evidence, never a filter;
+//   6. near-copies folded (near_copies): rows whose texts are the same once
+//      numbers, dates, times, weekday and month names and case are set
+//      aside take one place, the best shown with the others' ids named under
+//      it; the ranking goes on until the places are filled by distinct rows.
+//      `offset` counts ranked rows, the folded ones too, so a walk over the
+//      pages names every row once.
+// The answer's heading names the words used, those read as another, those
+// read as an app, those left out as found nowhere, and whether near-copies
+// were folded.
 //
 // A filter (time window, app, page) narrows the rows of every step alike, so
 // closest matches honour it as exact ones do.
@@ -147,10 +162,9 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
 
   ClosestOutcome closestOutcome =
       closestMatches({connection_, *tokenizer, stemmer(), indexPages(), tuning_, &schema_.rowSizes},
-                     terms, filter, limit + closestSkipped);
-  std::vector<int64_t>& seqs = closestOutcome.seqs;
-  seqs.erase(seqs.begin(), seqs.begin() + std::min<int64_t>(closestSkipped, std::ssize(seqs)));
-  result.seqs = std::move(seqs);
+                     terms, filter, closestSkipped, limit);
+  result.seqs = std::move(closestOutcome.seqs);
+  result.folded = std::move(closestOutcome.folded);
   result.closest = std::move(closestOutcome.words);
   return result;
 }

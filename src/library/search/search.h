@@ -30,6 +30,8 @@ struct SearchOutcome {
   std::vector<FoundRow> kept;
   std::optional<std::string> plainExpression;
   std::optional<ClosestWords> closest;
+  // For the closest matches: the ids of the near-copies folded under each.
+  std::vector<std::vector<std::string>> folded;
 };
 
 // Something looked up at most once: whether the lookup was made, and what it
@@ -65,7 +67,8 @@ class Search {
   // together match nothing gives the closest matches instead. Runs inside the
   // caller's read transaction, which must also cover the reading of the rows.
   // A plain expression leaves the filter to the caller. The closest matches
-  // start after their first `closestSkipped`.
+  // start after the first `closestSkipped` rows of their ranking, each
+  // near-copy folded there counted as a row.
   SearchOutcome find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter,
                      int64_t closestSkipped = 0);
 

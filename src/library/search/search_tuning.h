@@ -70,6 +70,21 @@ struct SearchTuning {
   int closestScanRows = 2000;
   // Bytes of texts in those rows, when they are dictations of megabytes.
   int64_t closestScanBytes = int64_t{64} << 20;
+  // The share of all rows above which a phrase, still scored, no longer
+  // counts as holding its word for putting rows holding more words first.
+  double closestTellingShare = 0.05;
+  // Newest rows whose apps tell how common each kind of app a question names
+  // is (closest_ranking).
+  int closestAppSampleRows = 256;
+  // Near-copies folded (near_copies): the rows whose texts are compared at
+  // most, past which rows are shown as they come (0: none are folded), and
+  // the bytes of a text past which it is never folded.
+  int closestFoldRows = 1000;
+  int64_t closestFoldBytes = 4096;
+  // Where the ranking is not bm25's own (common words, or FTS5 ranks): the
+  // rows read past an answer's, for each place, to fill the places near-copies
+  // free.
+  int closestFoldSpare = 3;
   // Repairing a word found nowhere (closest_repair): the letters it must
   // have to be repaired at all, fewer leaving too many terms one edit away
   // for any to mean much, more making its spellings, which grow with the

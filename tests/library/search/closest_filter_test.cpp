@@ -53,7 +53,7 @@ class ClosestFilter : public ::testing::TestWithParam<double> {
     const std::vector<SearchTerm> terms = searchTerms("budgets reviewing", *search.tokenizer());
     return closestMatches({library.connection(), *search.tokenizer(), search.stemmer(),
                            search.indexPages(), tuning},
-                          terms, filter, 10)
+                          terms, filter, 0, 10)
         .seqs;
   }
 };

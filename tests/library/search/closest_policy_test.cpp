@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "text/folded.h"
 #include "text/utf8.h"
 
 using namespace parlino;
@@ -112,6 +114,86 @@ TEST(ClosestPolicy, NearestTermKeepsTheFirstLetterAndPrefersTheCommoner) {
     const auto nearest = nearestTerm(repairWord(c.token, SearchTuning{}), terms);
     EXPECT_EQ(nearest.value_or(""), c.nearest) << c.token;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppKinds, QuestionWordsNameAKindOfApp) {
+  struct Case {
+    const char* token;
+    std::optional<AppKind> kind;
+  };
+  const Case cases[] = {
+      {"email", AppKind::kMail},         {"mail", AppKind::kMail},
+      {"emails", AppKind::kMail},        {"message", AppKind::kMessaging},
+      {"texted", AppKind::kMessaging},   {"slack", AppKind::kMessaging},
+      {"chat", AppKind::kMessaging},     {"note", AppKind::kNotes},
+      {"reminder", AppKind::kReminders}, {"todo", AppKind::kReminders},
+      {"calendar", AppKind::kCalendar},  {"invite", AppKind::kCalendar},
+      {"meeting", std::nullopt},         {"Email", std::nullopt},  // tokens come case folded
+      {"landlord", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(appKindOfWord(c.token), c.kind) << c.token;
+}
+
+TEST(AppKinds, AppNamesAreMatchedWholeOrByOneOfTheirWords) {
+  struct Case {
+    const char* app;  // folded
+    AppKind kind;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"mail", AppKind::kMail, true},
+      {"microsoft outlook", AppKind::kMail, true},
+      {"outlook", AppKind::kCalendar, true},
+      {"proton mail", AppKind::kMail, true},
+      {"mailchimp", AppKind::kMail, false},
+      {"slack", AppKind::kMessaging, true},
+      {"microsoft teams", AppKind::kMessaging, true},
+      {"messages", AppKind::kMessaging, true},
+      {"slack", AppKind::kMail, false},
+      {"notes", AppKind::kNotes, true},
+      {"obsidian", AppKind::kNotes, true},
+      {"microsoft to do", AppKind::kReminders, true},
+      {"things 3", AppKind::kReminders, true},
+      {"google calendar", AppKind::kCalendar, true},
+      {"", AppKind::kMail, false},
+      {"safari", AppKind::kNotes, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(appIsOfKind(c.app, c.kind), c.fits) << c.app;
+}
+
+// The table is compared with folded names and tokens: an entry not in that
+// form would never match.
+TEST(AppKinds, TheTableIsWrittenAsItIsCompared) {
+  for (const AppKindRow& row : appKinds()) {
+    EXPECT_FALSE(appKindSaid(row.kind).empty());
+    for (const std::string_view app : row.apps) EXPECT_EQ(foldedForComparison(app), app);
+    for (const std::string_view word : row.words) {
+      EXPECT_EQ(foldedForComparison(word), word);
+      EXPECT_EQ(word.find(' '), std::string_view::npos) << word;
+      EXPECT_EQ(appKindOfWord(word), row.kind) << word << " names two kinds";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AskingWords, TheWordsThatAskAfterSomethingSaid) {
+  struct Case {
+    const char* token;
+    bool asking;
+  };
+  const Case cases[] = {
+      {"say", true},       {"said", true},     {"mention", true},    {"mentioned", true},
+      {"tell", true},      {"talked", true},   {"insurance", false}, {"saying", true},
+      {"sayonara", false}, {"telling", false}, {"Say", false},  // tokens come case folded
+  };
+  for (const Case& c : cases) EXPECT_EQ(isAskingWord(c.token), c.asking) << c.token;
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ std::vector<int64_t> closest(const std::string& question, const SearchTuning& tu
   const std::vector<SearchTerm> terms = searchTerms(question, *search.tokenizer());
   return closestMatches({library.connection(), *search.tokenizer(), search.stemmer(),
                          search.indexPages(), tuning},
-                        terms, {}, limit)
+                        terms, {}, 0, limit)
       .seqs;
 }
 
@@ -75,7 +75,7 @@ std::vector<int64_t> closestIn(const std::string& path, const std::string& quest
   const std::vector<SearchTerm> terms = searchTerms(question, *search.tokenizer());
   return closestMatches({library.connection(), *search.tokenizer(), search.stemmer(),
                          search.indexPages(), tuning, sizes},
-                        terms, {}, 10)
+                        terms, {}, 0, 10)
       .seqs;
 }
 
@@ -134,19 +134,25 @@ TEST(ClosestRanking, BudgetsBoundTheWork) {
     int commonRows;
     int64_t limit;
     std::vector<int64_t> seqs;  // in order
+    double tellingShare = 1;
   };
   const Case cases[] = {
-      // bm25 puts the rows of the rarer words first, the shorter before the
+      // The rows holding two words first, the rarer word's before; then bm25
+      // puts the rows of the rarer words first, the shorter before the
       // longer, then those of the commoner word; the unfinished row never.
-      {"every word ranked", "budget offsite review", 100, 4, {1, 5, 2, 3}},
+      {"every word ranked", "budget offsite review", 100, 4, {1, 2, 5, 3}},
       // "budget" is in more rows than allowed: only the rarer words rank.
       {"a common word left out", "budget offsite review", 5, 10, {1, 5, 2}},
       // Every finished row, each once, in bm25's order: no count of rows
       // scored cuts the ranking short.
-      {"every row ranked", "budget offsite review", 100, 8, {1, 5, 2, 3, 7, 4}},
+      {"every row ranked", "budget offsite review", 100, 8, {1, 2, 5, 3, 7, 4}},
+      // "budget", in six rows of eight, is scored but holds no word: bm25
+      // alone puts the short "review" before "budget review".
+      {"a word in too many rows to tell", "budget offsite review", 100, 4, {1, 5, 2, 3}, 0.5},
   };
   for (const Case& c : cases) {
     SearchTuning tuning;
+    tuning.closestTellingShare = c.tellingShare;
     tuning.closestCommonRows = c.commonRows;
     EXPECT_EQ(closest(c.question, tuning, c.limit), c.seqs) << c.what;
   }
@@ -197,6 +203,8 @@ TEST(ClosestCommonWords, RowsHoldingAllComeFirstFromTheWholeLibrary) {
     SearchTuning tuning;
     tuning.closestCommonRows = 10;
     tuning.closestScanRows = 20;
+    // The rows holding one word are near-copies of each other.
+    tuning.closestFoldRows = 0;
     tuning.closestHoldingPages = c.holdingPages;
     Library library(path, tuning);
     const SearchResult result = library.searchOrClosest(c.question, c.limit);

@@ -257,7 +257,7 @@ TEST_F(ClosestRepairLibrary, AWordFoundNowhereIsRepairedWhateverItsPages) {
   const std::vector<SearchTerm> terms = searchTerms("budgett reveiw", *search.tokenizer());
   const ClosestOutcome outcome = closestMatches(
       {library.connection(), *search.tokenizer(), search.stemmer(), search.indexPages(), tuning},
-      terms, {}, 10);
+      terms, {}, 0, 10);
   ASSERT_EQ(outcome.words.repaired.size(), 2u);
   EXPECT_EQ(outcome.words.repaired[0].read, "budget");
   EXPECT_EQ(outcome.words.repaired[1].read, "review");

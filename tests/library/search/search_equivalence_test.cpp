@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/search/closest_policy.h"
 #include "library/search/fts_query.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/search_statements.h"
@@ -238,12 +239,55 @@ std::string closestExpression(Library& library, const std::vector<std::string>& 
   return expression;
 }
 
+// The ids of the finished rows FTS5 matches for `words` (closestExpression),
+// best first by bm25, newest first among equals; with `byWordsHeld`, those
+// holding more of the words first, each word's forms matched on their own,
+// the words that ask after something said ("say") not counted.
+std::vector<std::string> rankedIds(sqlite3* db, Library& library,
+                                   const std::vector<std::string>& words, int64_t limit,
+                                   bool byWordsHeld = true) {
+  const std::string expression = closestExpression(library, words);
+  std::string held;
+  std::vector<std::string> each;
+  if (byWordsHeld) {
+    for (const std::string& word : words) {
+      if (isAskingWord(word)) continue;
+      each.push_back(closestExpression(library, {word}));
+      held += " + (f.rowid IN (SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ?))";
+    }
+  }
+  const std::string sql =
+      "SELECT d.id FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid WHERE "
+      "dictations_fts MATCH ? AND d.status = 'done' ORDER BY " +
+      (held.empty() ? std::string() : "0" + held + " DESC, ") +
+      "bm25(dictations_fts), f.rowid DESC LIMIT ?";
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
+  sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+  int at = 2;
+  for (const std::string& word : each) {
+    sqlite3_bind_text(statement, at++, word.c_str(), -1, SQLITE_TRANSIENT);
+  }
+  sqlite3_bind_int64(statement, at, limit);
+  std::vector<std::string> ids;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  }
+  sqlite3_finalize(statement);
+  return ids;
+}
+
 // The closest matches of generated queries against FTS5's own ranking: the
 // rows that bm25 over the words they name ranks first, newest first among
-// equals, from the plain FTS5 statement. Each word named is one of the
-// question's, or the term one was read as.
+// equals, from the plain FTS5 statement; with `byWordsHeld`, those holding
+// more of the words first (each word's forms matched on their own), as the
+// search ranks where the index keeps row sizes. Each word named is one of
+// the question's, or the term one was read as. A question that names a kind
+// of app ("e-mail") weighs apps, which FTS5 knows nothing of, and is not
+// compared.
 // Enough queries must get closest matches for the comparison to tell anything.
-void expectFts5Ranking(const std::string& path, const SearchTuning& tuning, int queries) {
+void expectFts5Ranking(const std::string& path, const SearchTuning& tuning, int queries,
+                       bool byWordsHeld = true) {
   Library library(path, tuning);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -254,22 +298,11 @@ void expectFts5Ranking(const std::string& path, const SearchTuning& tuning, int 
     const int64_t limit = 1 + static_cast<int64_t>(random() % 30);
     const SearchResult result = library.searchOrClosest(query, limit);
     if (!result.closest || result.closest->used.empty()) continue;
+    if (!result.closest->apps.empty()) continue;
     ++closest;
     const std::string expression = closestExpression(library, result.closest->used);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT d.id FROM dictations_fts f JOIN dictations d ON d.seq = "
-                                 "f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
-                                 "ORDER BY bm25(dictations_fts), f.rowid DESC LIMIT ?",
-                                 -1, &statement, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(statement, 2, limit);
-    std::vector<std::string> expected;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      expected.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    }
-    sqlite3_finalize(statement);
+    const std::vector<std::string> expected =
+        rankedIds(db, library, result.closest->used, limit, byWordsHeld);
     std::vector<std::string> ids;
     for (const Dictation& dictation : result.dictations) ids.push_back(dictation.id);
     ASSERT_EQ(ids, expected) << "query [" << query << "] limit " << limit << " expression ["
@@ -279,8 +312,11 @@ void expectFts5Ranking(const std::string& path, const SearchTuning& tuning, int 
   EXPECT_GT(closest, queries / 20);
 }
 
-// Budgets no query reaches: every word the closest matches name is ranked.
+// Budgets no query reaches: every word the closest matches name is ranked;
+// and no near-copies folded, so that every row ranked is shown.
 SearchTuning rankingEveryWord(SearchTuning tuning) {
+  tuning.closestFoldRows = 0;
+  tuning.closestTellingShare = 1;
   tuning.closestCommonPages = 1e9;
   tuning.closestRankPages = 1e9;
   tuning.closestUnreadPages = 1e9;
@@ -303,27 +339,7 @@ TEST_P(SearchEquivalence, ClosestMatchesAreTheRowsBm25RanksFirst) {
 TEST(SearchEquivalenceWithoutRowSizes, ClosestMatchesAreTheRowsBm25RanksFirst) {
   TempDir dir;
   expectFts5Ranking(generatedLibrary(dir, 1500, 7, "schema_without_sizes.sql"),
-                    rankingEveryWord({}), 500 / kQueryShare);
-}
-
-// The ids FTS5's own ranking puts first: bm25 over `expression`, newest
-// first among equals, finished rows only.
-std::vector<std::string> bm25Ids(sqlite3* db, const std::string& expression, int64_t limit) {
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db,
-                               "SELECT d.id FROM dictations_fts f JOIN dictations d ON d.seq = "
-                               "f.rowid WHERE dictations_fts MATCH ? AND d.status = 'done' "
-                               "ORDER BY rank, f.rowid DESC LIMIT ?",
-                               -1, &statement, nullptr),
-            SQLITE_OK);
-  sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int64(statement, 2, limit);
-  std::vector<std::string> ids;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-  }
-  sqlite3_finalize(statement);
-  return ids;
+                    rankingEveryWord({}), 500 / kQueryShare, false);
 }
 
 // Closest matches against FTS5's bm25 with as many candidate rows as either
@@ -374,6 +390,10 @@ TEST(SearchEquivalenceAtTheBudgets, ClosestMatchesAreBm25sOnBothSidesOfEach) {
     SearchTuning tuning;
     tuning.closestCommonRows = c.commonRows;
     tuning.closestReadRows = c.readRows;
+    // The many rows of "budget" are near-copies of each other, and in most
+    // rows: here each word held counts, as the reference counts them.
+    tuning.closestFoldRows = 0;
+    tuning.closestTellingShare = 1;
     Library library(path, tuning);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -382,8 +402,9 @@ TEST(SearchEquivalenceAtTheBudgets, ClosestMatchesAreBm25sOnBothSidesOfEach) {
       ASSERT_TRUE(result.closest) << c.what;
       std::vector<std::string> ids;
       for (const Dictation& dictation : result.dictations) ids.push_back(dictation.id);
+      // The words held are counted among those ranked.
       const auto bm25 = [&](const std::vector<std::string>& words) {
-        return bm25Ids(db, closestExpression(library, words), limit);
+        return rankedIds(db, library, words, limit);
       };
       const std::string what = std::string(c.what) + ", limit " + std::to_string(limit);
       if (c.ranked == kBoth) {
