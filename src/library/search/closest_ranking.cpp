@@ -186,7 +186,9 @@ class Ranking {
   std::vector<Scored> bounds() const;
   int64_t sizeOf(int64_t seq);
   void readSizes();
-  Scored exactScore(int64_t seq, std::string_view appName);
+  // The row's score with its app, or with none unknown (nullopt) the best
+  // any app could give it.
+  Scored exactScore(int64_t seq, std::optional<std::string_view> appName);
   // Drops the rows past the page's next one; true when the page is full.
   bool trim(std::vector<Scored>& best);
 
@@ -404,7 +406,7 @@ int64_t Ranking::sizeOf(int64_t seq) {
   return sizes_.step() ? varintSum(sizes_.blob(0), 0) : 0;
 }
 
-Scored Ranking::exactScore(int64_t seq, std::string_view appName) {
+Scored Ranking::exactScore(int64_t seq, std::optional<std::string_view> appName) {
   const int64_t size = sizeOf(seq);
   double score = 0;
   uint64_t words = 0;
@@ -418,9 +420,10 @@ Scored Ranking::exactScore(int64_t seq, std::string_view appName) {
     if (phrase.telling) words |= uint64_t{1} << phrases_[i].word;
   }
   if (!appWeights_.empty()) {
-    const std::string app = foldedForComparison(appName);
+    const std::string app = appName ? foldedForComparison(*appName) : std::string();
     for (const AppWeight& weight : appWeights_) {
-      if ((words & (uint64_t{1} << weight.word)) != 0 || !appIsOfKind(app, weight.kind)) continue;
+      if ((words & (uint64_t{1} << weight.word)) != 0) continue;
+      if (appName && !appIsOfKind(app, weight.kind)) continue;
       words |= uint64_t{1} << weight.word;
       score += termScore(weight.idf, 1, static_cast<double>(size), averageSize_);
     }
@@ -471,15 +474,13 @@ std::optional<Bm25Ranking> Ranking::run() {
     // No row left can score above its bound: once the answer is full and the
     // best bound cannot beat its last row, the answer is bm25's own.
     if (full && !better(candidate, best.back())) break;
-    // The app a row was made in is read with whether it is shown; without
-    // apps to weigh, a row that cannot make the answer is never looked up.
-    Scored exact{};
-    if (appWeights_.empty()) {
-      exact = exactScore(candidate.seq, {});
-      if (full && !better(exact, best.back())) continue;
-      if (!shown_.shown(candidate.seq)) continue;
-    } else {
-      if (!shown_.shown(candidate.seq)) continue;
+    // A row that cannot make the answer, even made in an app of every kind
+    // weighed, is never looked up; the app a row was made in is read with
+    // whether it is shown.
+    Scored exact = exactScore(candidate.seq, std::nullopt);
+    if (full && !better(exact, best.back())) continue;
+    if (!shown_.shown(candidate.seq)) continue;
+    if (!appWeights_.empty()) {
       exact = exactScore(candidate.seq, shown_.appName());
       if (full && !better(exact, best.back())) continue;
     }
