@@ -34,6 +34,10 @@ struct SearchTuning {
   // some 4 GB a second; checking words in a text, some 200 MB a second.
   int64_t readBytes = int64_t{1} << 30;
   int64_t wholeBytes = int64_t{32} << 20;
+  // Bytes of text checked for words in the time FTS5 reads one index page of
+  // entries: what weighs the rows a way of driving reads against the pages
+  // its driving words fill.
+  int64_t pageTextBytes = 2048;
 
   // Closest matches (closest_matches):
   // Index pages above which a word is not asked whether it occurs at all:
