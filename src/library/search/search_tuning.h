@@ -65,8 +65,9 @@ struct SearchTuning {
   // Rows scored exactly in one ranking, as a share of the index's rows (one
   // in this many), past which the size of every row is read in one pass and
   // kept for that state of the index (row_sizes.h): looking one size up
-  // costs some twenty rows of the pass, and what is kept serves the calls
-  // that follow.
+  // costs some thirty-five rows of the pass (run inside SQLite by an
+  // aggregate of ours, without a step of the statement a row), and what is
+  // kept serves the calls that follow.
   int closestSizesShare = 100;
   // Rows past which no sizes are kept: two bytes each.
   int64_t closestSizesMost = 4'000'000;
