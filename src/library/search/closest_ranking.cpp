@@ -138,6 +138,65 @@ int64_t varintSum(std::string_view bytes, size_t offset) {
   return sum;
 }
 
+// What the pass over every row's size keeps, in seq order from the first
+// row's: the table's rowid order, which a full pass follows. Should a row come
+// before the first, or seqs lie too far apart, nothing is kept and each size
+// is looked up.
+struct SizesPass {
+  RowSizes* read;
+  int64_t most;  // rows past the first, at most
+  bool failed = false;
+};
+
+void keepSize(sqlite3_context* /*context*/, int /*count*/, sqlite3_value** values) {
+  auto* pass =
+      static_cast<SizesPass*>(sqlite3_value_pointer(values[0], statements::kRowSizesPointer));
+  if (pass == nullptr || pass->failed) return;
+  RowSizes& read = *pass->read;
+  const int64_t seq = sqlite3_value_int64(values[1]);
+  if (read.sizes.empty()) read.first = seq;
+  const int64_t at = seq - read.first;
+  if (at < 0 || at >= pass->most) {
+    pass->failed = true;
+    return;
+  }
+  if (at >= std::ssize(read.sizes)) read.sizes.resize(static_cast<size_t>(at), RowSizes::kLookUp);
+  const void* blob = sqlite3_value_blob(values[2]);
+  const std::string_view bytes =
+      blob == nullptr ? std::string_view()
+                      : std::string_view(static_cast<const char*>(blob),
+                                         static_cast<size_t>(sqlite3_value_bytes(values[2])));
+  const int64_t size = varintSum(bytes, 0);
+  const uint16_t kept = size < RowSizes::kLookUp ? static_cast<uint16_t>(size) : RowSizes::kLookUp;
+  // Nearly every row comes right after the last one kept, holes filled.
+  if (at == std::ssize(read.sizes)) {
+    read.sizes.push_back(kept);
+  } else {
+    read.sizes[static_cast<size_t>(at)] = kept;
+  }
+}
+
+void endSizes(sqlite3_context* context) {
+  sqlite3_result_null(context);
+}
+
+// The statement that reads every row's size into `pass`. The aggregate it
+// calls is made once per connection: preparing fails until then.
+sqlite::Statement sizesStatement(sqlite::Connection& connection, SizesPass& pass) {
+  const std::array<sqlite::Named, 1> values{
+      {{":sizes", sqlite::Pointer{&pass, statements::kRowSizesPointer}}}};
+  try {
+    return connection.prepare(statements::closestRowSizes, values);
+  } catch (const MCPError& error) {
+    if (!sqlite::isSchemaMismatch(error.sqliteCode())) throw;
+  }
+  const int rc = sqlite3_create_function_v2(connection.handle(), statements::kRowSizesFunction, 3,
+                                            SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                                            &keepSize, &endSizes, nullptr);
+  if (rc != SQLITE_OK) connection.raise(rc);
+  return connection.prepare(statements::closestRowSizes, values);
+}
+
 // bm25's share of one phrase, as FTS5's bm25() computes it.
 double termScore(double idf, double frequency, double size, double averageSize) {
   return idf * ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * size / averageSize)));
@@ -366,25 +425,14 @@ std::vector<Scored> Ranking::bounds() const {
 }
 
 void Ranking::readSizes() {
-  using namespace statements::rowSizeRow;
   RowSizes read;
   read.read = true;
-  sqlite::Statement row = connection_.prepare(statements::closestRowSizes);
-  while (row.step()) {
-    const int64_t seq = row.integer(kSeq);
-    if (read.sizes.empty()) read.first = seq;
-    const int64_t at = seq - read.first;
-    // Seqs far apart would make the table mostly holes.
-    if (at >= tuning_.closestSizesMost) {
-      read.sizes.clear();
-      break;
-    }
-    if (at >= std::ssize(read.sizes))
-      read.sizes.resize(static_cast<size_t>(at) + 1, RowSizes::kLookUp);
-    const int64_t size = varintSum(row.blob(kSize), 0);
-    read.sizes[static_cast<size_t>(at)] =
-        size < RowSizes::kLookUp ? static_cast<uint16_t>(size) : RowSizes::kLookUp;
+  read.sizes.reserve(static_cast<size_t>(std::min(rows_, tuning_.closestSizesMost)));
+  SizesPass pass{.read = &read, .most = tuning_.closestSizesMost};
+  sqlite::Statement sizes = sizesStatement(connection_, pass);
+  while (sizes.step()) {
   }
+  if (pass.failed) read.sizes.clear();
   read.sizes.shrink_to_fit();
   read.totals = std::move(kept_->totals);
   read.structure = std::move(kept_->structure);

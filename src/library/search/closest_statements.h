@@ -86,12 +86,14 @@ SELECT sz FROM dictations_fts_docsize WHERE id = :seq)sql";
 inline constexpr const char* closestStructure = R"sql(
 SELECT block FROM dictations_fts_data WHERE id = 10)sql";
 
-// Every row's size in tokens, as closestRowSize gives it, in seq order.
+// The aggregate, made by the ranking, that keeps every row's size in the
+// object :sizes points to (of the type kRowSizesPointer names), as
+// closestRowSize gives it: in one pass inside SQLite, which a step of the
+// statement for each row would take twice as long as.
+inline constexpr const char* kRowSizesFunction = "parlino_row_sizes";
+inline constexpr const char* kRowSizesPointer = "parlino_row_sizes";
 inline constexpr const char* closestRowSizes = R"sql(
-SELECT id, sz FROM dictations_fts_docsize ORDER BY id)sql";
-namespace rowSizeRow {
-enum Column { kSeq, kSize };
-}  // namespace rowSizeRow
+SELECT parlino_row_sizes(:sizes, id, sz) FROM dictations_fts_docsize)sql";
 
 // The index's terms with the rows holding each, read through a table of
 // FTS5's vocabulary in the temporary schema, which even an immutable

@@ -13,12 +13,15 @@
 //      so is every row left open after it;
 //   3. past the sample: while nothing is found, FTS5 is asked, within
 //      absentPages, whether the rarest words occur together at all
-//      (noneHolds); the words rare in the sample whose match stays under
-//      plainPages drive it newest first (drive), the others checked on each
-//      row; when every word is common, the newest rows go on (scan);
+//      (noneHolds); then the words rarest in the sample drive it newest
+//      first (drive), the others checked on each row, as many of them as
+//      make it cheapest: each one added costs the pages its entries fill and
+//      spares the rows it rules out, a row weighing its texts' bytes over
+//      pageTextBytes pages (drivers). Where reading on through the newest
+//      rows costs less than any drive, they go on (scan);
 //   4. budgets: drive past candidateBudget rows, or either past readBytes or
 //      wholeBytes, hands over to the plain statement; scan past scanBudget
-//      rows hands over to drive, by the rarest word.
+//      rows hands over to the cheapest drive.
 //
 // Details: the filter bounds every statement by its seq range and is checked
 // on each row read (shown). The statements load the texts until one is long
@@ -52,6 +55,9 @@ bool has(uint32_t set, size_t term) {
 // in a million dictations.
 constexpr size_t kLongPhrase = 3;
 constexpr size_t kDrivingTokens = 3;
+
+// Rows of one term that fill an index page, about.
+constexpr double kRowsAPage = 500;
 
 }  // namespace
 
@@ -323,7 +329,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
   return found;
 }
 
-std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t atMost,
+std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t fallback, int64_t atMost,
                                       int64_t limit, std::vector<int64_t> found) {
   using namespace statements::searchRow;
   WindowRows rows = newestRows(atMost);
@@ -331,7 +337,7 @@ std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t 
   while (rows.step()) {
     const sqlite::Statement& row = rows.row();
     if (++scanned > tuning_.scanBudget || overBytes()) {
-      return drive(rarest, subset, atMost, limit, std::move(found));
+      return drive(fallback, subset, atMost, limit, std::move(found));
     }
     const int64_t seq = row.integer(kSeq);
     atMost = justBelow(seq);
@@ -348,7 +354,7 @@ std::vector<int64_t> FastSearch::scan(uint32_t subset, uint32_t rarest, int64_t 
   return found;
 }
 
-uint32_t FastSearch::drivers(uint32_t subset, size_t& rarest) {
+FastSearch::Drivers FastSearch::drivers(uint32_t subset, int64_t wanted) {
   std::vector<size_t> order;
   for (size_t i = 0; i < terms_.size(); ++i) {
     if (has(subset, i)) order.push_back(i);
@@ -360,21 +366,47 @@ uint32_t FastSearch::drivers(uint32_t subset, size_t& rarest) {
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return counts[a] != counts[b] ? counts[a] < counts[b] : driverPages_[a] < driverPages_[b];
   });
-  rarest = order.front();
-  // A term in more than one sampled row in twenty is too common to drive.
-  const int common = static_cast<int>(sample_.size()) / 20;
+  const uint32_t rarest = uint32_t{1} << order.front();
+  // A term no sampled row holds is rare enough to drive alone.
+  if (counts[order.front()] == 0) return {rarest, rarest};
+
+  // Each way's cost in index pages: what FTS5 reads of the driving terms'
+  // entries (all of them, since it merges a prefix's terms before it gives
+  // a row), and the rows it gives, each read and checked for the other
+  // terms. Each term holds in the share of the sample it holds in, the terms
+  // taken as independent: the rows a way reads before `wanted` rows hold
+  // every term are `wanted` over the shares of the terms it does not drive
+  // by, and no more than the rows the rarest driving term's pages hold.
+  const double sampled = static_cast<double>(sample_.size());
+  const double rowPages =
+      static_cast<double>(sampledBytes_) / sampled / static_cast<double>(tuning_.pageTextBytes);
+  const auto share = [&](size_t i) { return static_cast<double>(counts[i]) / sampled; };
+  double allShare = 1;
+  for (const size_t i : order) allShare *= share(i);
+  Drivers chosen{.driven = 0, .fallback = rarest};
+  double best = static_cast<double>(wanted) / allShare * rowPages;  // the newest rows, on
+  double bestDrive = std::numeric_limits<double>::infinity();
   uint32_t driven = 0;
-  double cost = 0;
+  double pages = 0;
+  double fewestRows = std::numeric_limits<double>::infinity();
+  double othersShare = allShare;
   for (const size_t i : order) {
-    if (counts[i] > common) break;
-    if (driven != 0 &&
-        (counts[order.front()] == 0 || cost + driverPages_[i] > tuning_.plainPages)) {
-      break;
-    }
     driven |= uint32_t{1} << i;
-    cost += driverPages_[i];
+    pages += driverPages_[i];
+    fewestRows = std::min(fewestRows, driverPages_[i] * kRowsAPage);
+    othersShare /= share(i);
+    const double rows = std::min(static_cast<double>(wanted) / othersShare, fewestRows);
+    const double cost = pages + rows * rowPages;
+    if (cost < bestDrive) {
+      bestDrive = cost;
+      chosen.fallback = driven;
+    }
+    if (cost < best) {
+      best = cost;
+      chosen.driven = driven;
+    }
   }
-  return driven;
+  return chosen;
 }
 
 std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
@@ -400,8 +432,8 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
         if (found.empty() && noneHolds(subset)) return found;
         estimateDrivers();
         if (unknown_) return plain(subset, limit);
-        size_t rarest = 0;
-        const uint32_t driven = drivers(subset, rarest);
+        const uint32_t driven =
+            drivers(subset, limit - static_cast<int64_t>(found.size())).fallback;
         double cost = 0;
         for (size_t i = 0; i < terms_.size(); ++i) cost += has(driven, i) ? driverPages_[i] : 0;
         if (driven != 0 && cost <= tuning_.plainPages) {
@@ -422,14 +454,13 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
   if (found.empty() && noneHolds(subset)) return found;
   const int64_t atMost = justBelow(sample_.back().seq);
 
-  // The rarest terms in the sample drive, while the match they make stays
-  // cheap; when every term is common, the newest rows go on.
+  // The rarest terms in the sample drive, as many as make it cheapest;
+  // when reading on costs less, the newest rows go on.
   estimateDrivers();
   if (unknown_) return plain(subset, limit);
-  size_t rarest = 0;
-  const uint32_t driven = drivers(subset, rarest);
-  if (driven != 0) return drive(driven, subset, atMost, limit, std::move(found));
-  return scan(subset, uint32_t{1} << rarest, atMost, limit, std::move(found));
+  const Drivers chosen = drivers(subset, limit - static_cast<int64_t>(found.size()));
+  if (chosen.driven != 0) return drive(chosen.driven, subset, atMost, limit, std::move(found));
+  return scan(subset, chosen.fallback, atMost, limit, std::move(found));
 }
 
 }  // namespace parlino

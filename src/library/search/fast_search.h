@@ -20,11 +20,11 @@ namespace parlino {
 // Finds the rows the plain search statement finds, in its order, without
 // letting FTS5 merge the entries of every common word first. It reads the
 // newest rows to learn which words are rare; the rarest drive an FTS5 match
-// newest first and the others are checked on each row found, with the
-// index's own tokenizer; when every word is common the newest rows keep
-// driving. Beyond a work budget the plain statement takes over. A filter
-// narrows every row it finds, whichever way: its seq range bounds each
-// statement, and its time window and app are checked on each row read.
+// newest first, as many as make it cheapest, and the others are checked on
+// each row found, with the index's own tokenizer; when reading on costs less
+// than any drive, the newest rows keep driving. Beyond a work budget the plain statement takes
+// over. A filter narrows every row it finds, whichever way: its seq range bounds each statement,
+// and its time window and app are checked on each row read.
 class FastSearch {
  public:
   // `terms` outlive the search; at most 32 of them.
@@ -92,17 +92,23 @@ class FastSearch {
   // Whether the rows read, or the texts read whole, exceed the search's
   // budgets of bytes.
   bool overBytes() const;
-  // The terms of `subset` that drive an FTS5 match, rarest in the sample
-  // first, while the match stays cheap; none when every term is too common.
-  // `rarest` is set to the rarest term.
-  uint32_t drivers(uint32_t subset, size_t& rarest);
+  // How to find the next `wanted` rows holding every term of `subset`: by
+  // the rarest terms in the sample driving an FTS5 match (`driven`, as many
+  // of them as make it cheapest), or, where none is cheaper, by the newest
+  // rows going on (`driven` 0). `fallback` is the cheapest drive, for when
+  // the newest rows run past their budget.
+  struct Drivers {
+    uint32_t driven = 0;
+    uint32_t fallback = 0;
+  };
+  Drivers drivers(uint32_t subset, int64_t wanted);
   // Keeps what an answer shows of the row at `row`.
   void keep(const sqlite::Statement& row);
 
   // Both go on from the row `atMost` down.
   std::vector<int64_t> drive(uint32_t driven, uint32_t subset, int64_t atMost, int64_t limit,
                              std::vector<int64_t> found);
-  std::vector<int64_t> scan(uint32_t subset, uint32_t rarest, int64_t atMost, int64_t limit,
+  std::vector<int64_t> scan(uint32_t subset, uint32_t fallback, int64_t atMost, int64_t limit,
                             std::vector<int64_t> found);
 
   sqlite::Connection& connection_;

@@ -22,8 +22,10 @@
 //      asked, cheaply, whether any row holds the rarest words together; when
 //      none does, nothing matches and the search ends (most questions an
 //      assistant asks match nothing as a whole). Otherwise the rarest words
-//      drive an FTS5 match newest first and the others are checked on each
-//      row found; when every word is common, the newest rows keep driving;
+//      drive an FTS5 match newest first, as many as make it cheapest (their
+//      pages against the rows they leave to check), and the others are
+//      checked on each row found; when no drive costs less, the newest rows
+//      keep driving;
 //   4. plain statement: past the work budgets of SearchTuning (rows:
 //      candidateBudget, scanBudget; and bytes: readBytes, wholeBytes, since
 //      a row's status lies past its texts, so every row read is read to its

@@ -34,6 +34,10 @@ struct SearchTuning {
   // some 4 GB a second; checking words in a text, some 200 MB a second.
   int64_t readBytes = int64_t{1} << 30;
   int64_t wholeBytes = int64_t{32} << 20;
+  // Bytes of text checked for words in the time FTS5 reads one index page of
+  // entries: what weighs the rows a way of driving reads against the pages
+  // its driving words fill.
+  int64_t pageTextBytes = 2048;
 
   // Closest matches (closest_matches):
   // Index pages above which a word is not asked whether it occurs at all:
@@ -61,8 +65,9 @@ struct SearchTuning {
   // Rows scored exactly in one ranking, as a share of the index's rows (one
   // in this many), past which the size of every row is read in one pass and
   // kept for that state of the index (row_sizes.h): looking one size up
-  // costs some twenty rows of the pass, and what is kept serves the calls
-  // that follow.
+  // costs some thirty-five rows of the pass (run inside SQLite by an
+  // aggregate of ours, without a step of the statement a row), and what is
+  // kept serves the calls that follow.
   int closestSizesShare = 100;
   // Rows past which no sizes are kept: two bytes each.
   int64_t closestSizesMost = 4'000'000;

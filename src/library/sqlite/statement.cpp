@@ -46,6 +46,12 @@ void Statement::bind(int position, Null) {
   }
 }
 
+void Statement::bind(int position, Pointer pointer) {
+  const int rc =
+      sqlite3_bind_pointer(statement_.get(), position, pointer.address, pointer.type, nullptr);
+  if (rc != SQLITE_OK) connection_->raise(rc);
+}
+
 void Statement::bind(int position, int64_t value) {
   if (const int rc = sqlite3_bind_int64(statement_.get(), position, value); rc != SQLITE_OK) {
     connection_->raise(rc);
