@@ -61,6 +61,9 @@ std::string searchHeading(const SearchResult& result, int64_t skipped) {
           quotedList({words.repaired[i].typed}) + " as " + quotedList({words.repaired[i].read});
     }
   }
+  for (const WordSynonyms& word : words.synonyms) {
+    heading += "; " + quotedList({word.word}) + " also read as " + quotedList(word.read);
+  }
   if (!words.unknown.empty()) {
     heading += "; left out " + quotedList(words.unknown) + ", found nowhere";
   }

@@ -36,11 +36,14 @@ SearchTerm tokenTerm(const std::string& token) {
   return {.text = token, .tokens = {token}, .ends = {token.size()}};
 }
 
-// One content word as it is matched: itself and its stem, each as a prefix.
+// One content word as it is matched: itself and its stem, each as a prefix;
+// and, weighing less, the words of the same meaning read for it, each with
+// its forms.
 struct Word {
   std::string spelling;
   std::vector<SearchTerm> forms;
   double pages = 0;
+  std::vector<std::pair<std::string, std::vector<SearchTerm>>> synonyms{};
 };
 
 std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
@@ -247,6 +250,61 @@ std::vector<int64_t> byWordsHeld(const ClosestSources& sources, const std::vecto
   return found;
 }
 
+// The words of the same meaning each word is also matched as: the first
+// closestSynonyms the table lists for it that the table's tokenizer keeps
+// as one token, each with its forms. A form that begins another form of
+// the question, or that another begins, is left out with its synonym: it
+// matches words the question matches already ("gran" in "grandma"), and
+// would add its weight to the rows holding them.
+void addSynonyms(const ClosestSources& sources, std::vector<Word>& words) {
+  std::vector<std::string> taken;  // every form so far, as its one token
+  const auto take = [&](const std::vector<SearchTerm>& forms) {
+    for (const SearchTerm& form : forms) {
+      if (form.tokens.size() == 1) taken.push_back(form.tokens.front());
+    }
+  };
+  const auto overlaps = [&](const SearchTerm& form) {
+    return std::any_of(taken.begin(), taken.end(), [&](const std::string& other) {
+      return other.starts_with(form.tokens.front()) || form.tokens.front().starts_with(other);
+    });
+  };
+  for (const Word& word : words) take(word.forms);
+  for (Word& word : words) {
+    const std::vector<SearchTerm> asTyped = searchTerms(word.spelling, sources.tokenizer);
+    if (asTyped.size() != 1 || asTyped.front().tokens.size() != 1) continue;
+    for (const std::string_view synonym : sources.synonyms->of(asTyped.front().tokens.front())) {
+      if (std::ssize(word.synonyms) >= sources.tuning.closestSynonyms) break;
+      const std::vector<SearchTerm> terms = searchTerms(synonym, sources.tokenizer);
+      if (terms.size() != 1 || terms.front().tokens.size() != 1) continue;
+      std::vector<SearchTerm> forms = formsOf(terms.front(), sources.stemmer);
+      if (std::any_of(forms.begin(), forms.end(), overlaps)) continue;
+      take(forms);
+      word.synonyms.emplace_back(std::string(synonym), std::move(forms));
+    }
+  }
+}
+
+// The word and synonym a synonym's phrase stands for, by the phrase's place.
+using SynonymPhrases = std::vector<std::optional<std::pair<size_t, size_t>>>;
+
+// Which synonyms weighed in, word by word, from the phrases read.
+std::vector<WordSynonyms> synonymsRead(const std::vector<Word>& words,
+                                       const SynonymPhrases& synonymOf,
+                                       const std::vector<size_t>& read) {
+  std::vector<WordSynonyms> found;
+  for (size_t w = 0; w < words.size(); ++w) {
+    WordSynonyms entry{words[w].spelling, {}};
+    for (size_t s = 0; s < words[w].synonyms.size(); ++s) {
+      const bool weighed = std::any_of(read.begin(), read.end(), [&](size_t phrase) {
+        return phrase < synonymOf.size() && synonymOf[phrase] == std::pair{w, s};
+      });
+      if (weighed) entry.read.push_back(words[w].synonyms[s].first);
+    }
+    if (!entry.read.empty()) found.push_back(std::move(entry));
+  }
+  return found;
+}
+
 }  // namespace
 
 ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
@@ -291,12 +349,24 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     words.push_back(std::move(word));
   }
   if (words.empty()) return outcome;
+  if (sources.synonyms != nullptr) addSynonyms(sources, words);
 
   std::vector<RankedPhrase> phrases;
-  for (const Word& word : words) {
-    for (const SearchTerm& form : word.forms) {
-      phrases.push_back(
-          {matchExpression(std::span<const SearchTerm>(&form, 1)), pagesOf({form}, sources.pages)});
+  SynonymPhrases synonymOf;
+  for (size_t w = 0; w < words.size(); ++w) {
+    for (const SearchTerm& form : words[w].forms) {
+      phrases.push_back({matchExpression(std::span<const SearchTerm>(&form, 1)),
+                         pagesOf({form}, sources.pages), w, false});
+      synonymOf.emplace_back();
+    }
+  }
+  for (size_t w = 0; w < words.size(); ++w) {
+    for (size_t s = 0; s < words[w].synonyms.size(); ++s) {
+      for (const SearchTerm& form : words[w].synonyms[s].second) {
+        phrases.push_back({matchExpression(std::span<const SearchTerm>(&form, 1)),
+                           pagesOf({form}, sources.pages), w, true});
+        synonymOf.emplace_back(std::pair{w, s});
+      }
     }
   }
   const auto byWords = [&] {
@@ -307,6 +377,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning)) {
     if (ranking->ranked) {
       outcome.seqs = std::move(ranking->seqs);
+      outcome.words.synonyms = synonymsRead(words, synonymOf, ranking->synonymsRead);
     } else {
       byWords();
     }

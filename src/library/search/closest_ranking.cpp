@@ -150,6 +150,7 @@ class Ranking {
   int64_t rows_ = 0;
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
+  std::vector<size_t> synonymsRead_;
   sqlite::Statement sizes_;
   ShownRows shown_;
 };
@@ -172,13 +173,31 @@ bool Ranking::readTotals() {
 bool Ranking::readPhrases(sqlite::Statement& instances) {
   std::vector<size_t> order(phrases_.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return phrases_[a].pages < phrases_[b].pages; });
+  // The words' own phrases first, so that their weights are known when
+  // their synonyms' are read, and no synonym takes the rows they may read.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (phrases_[a].synonym != phrases_[b].synonym) return !phrases_[a].synonym;
+    return phrases_[a].pages < phrases_[b].pages;
+  });
   phraseRows_.assign(phrases_.size(), {});
   int64_t left = tuning_.closestReadRows;
   bool any = false;
   for (const size_t i : order) {
-    if (phrases_[i].pages > tuning_.closestUnreadPages) break;
+    if (phrases_[i].pages > tuning_.closestUnreadPages) {
+      if (phrases_[i].synonym) break;
+      continue;
+    }
+    std::optional<double> least;  // the least weight of the word's own phrases read
+    if (phrases_[i].synonym) {
+      for (size_t j = 0; j < phrases_.size(); ++j) {
+        if (phrases_[j].synonym || phrases_[j].word != phrases_[i].word) continue;
+        if (!phraseRows_[j].fetched || phraseRows_[j].hits.empty()) continue;
+        least = least ? std::min(*least, phraseRows_[j].idf) : phraseRows_[j].idf;
+      }
+      // A word too common to weigh leaves its synonyms out too: they would
+      // weigh where the word itself does not.
+      if (!least) continue;
+    }
     const auto same = std::find_if(order.begin(), order.end(), [&](size_t j) {
       return phraseRows_[j].fetched && phrases_[j].expression == phrases_[i].expression;
     });
@@ -198,6 +217,10 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     double idf =
         std::log((static_cast<double>(rows_ - found) + 0.5) / (static_cast<double>(found) + 0.5));
     if (idf <= 0.0) idf = 1e-6;
+    if (least) {
+      idf = std::min(idf, *least) * tuning_.closestSynonymWeight;
+      if (!hits->empty()) synonymsRead_.push_back(i);
+    }
     // A form no row holds ranks nothing: a stem that is no word's beginning
     // beside a word too common to read leaves the ranking empty.
     any = any || !hits->empty();
@@ -294,6 +317,8 @@ std::optional<Bm25Ranking> Ranking::run(int64_t limit) {
     if (static_cast<int64_t>(best.size()) > limit) best.pop_back();
   }
   for (const Scored& row : best) ranking.seqs.push_back(row.seq);
+  std::sort(synonymsRead_.begin(), synonymsRead_.end());
+  ranking.synonymsRead = std::move(synonymsRead_);
   return ranking;
 }
 

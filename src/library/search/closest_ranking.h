@@ -13,25 +13,34 @@
 namespace parlino {
 
 // One phrase of the closest matches' expression: a content word's form, as
-// FTS5 matches it, and the index pages its entries fill.
+// FTS5 matches it, and the index pages its entries fill; `word` tells the
+// content word it stands for (any number shared by its phrases), and
+// `synonym` whether it is the form of a word of the same meaning.
 struct RankedPhrase {
   std::string expression;
   double pages = 0;
+  size_t word = 0;
+  bool synonym = false;
 };
 
 // What the ranking found: the seq of each row, best first; `ranked` is false
 // when no phrase read holds a row (every one that does was too common to
-// read), and nothing was ranked.
+// read), and nothing was ranked. `synonymsRead`: the synonyms' phrases that
+// weighed in the ranking, by their place among the phrases.
 struct Bm25Ranking {
   std::vector<int64_t> seqs;
   bool ranked = false;
+  std::vector<size_t> synonymsRead;
 };
 
 // The finished rows that `filter` admits, best first by FTS5's bm25 over
 // `phrases` OR'd (in the order given, which is the expression's), newest
 // first among equals; at most `limit`. The same rows in the same order as
 // FTS5's own ranking, while each phrase read stays under the tuning's
-// bounds; a phrase over them is left out. Nothing when the index keeps no
+// bounds; a phrase over them is left out. A synonym's phrase is read after
+// every word's own ones, only where some phrase of its word weighs in, and
+// weighs at most closestSynonymWeight times that word's least weight.
+// Nothing when the index keeps no
 // row sizes or cannot count a phrase's instances: FTS5 must then rank.
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,

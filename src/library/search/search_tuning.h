@@ -62,6 +62,14 @@ struct SearchTuning {
   int closestScanRows = 2000;
   // Bytes of texts in those rows, when they are dictations of megabytes.
   int64_t closestScanBytes = int64_t{64} << 20;
+  // Words of the same meaning (synonyms.h), where the process has a table
+  // of them: how many a content word is also matched as, at most, and what
+  // one weighs against the word itself. A synonym's bm25 weight is its
+  // own or the word's, whichever is lower, times closestSynonymWeight, so a
+  // row holding the word beats one holding only a synonym, other things
+  // equal. 0 synonyms: none is read.
+  int closestSynonyms = 3;
+  double closestSynonymWeight = 0.5;
   // Repairing a word found nowhere (closest_repair): the letters it must
   // have to be repaired at all, fewer leaving too many terms one edit away
   // for any to mean much, more making its spellings, which grow with the
