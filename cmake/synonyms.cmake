@@ -36,7 +36,7 @@ elseif(PARLINO_WORDNET_DIR)
   # Where the program in the build tree finds it (front/synonym_location.h).
   set(PARLINO_SYNONYM_TABLE ${CMAKE_CURRENT_BINARY_DIR}/share/parlino-mcp/synonyms.tsv)
   set(wordnet_files)
-  foreach(part IN ITEMS noun verb adj adv)
+  foreach(part IN ITEMS noun adj)
     list(APPEND wordnet_files ${PARLINO_WORDNET_DIR}/index.${part} ${PARLINO_WORDNET_DIR}/data.${part})
   endforeach()
   add_custom_command(OUTPUT ${PARLINO_SYNONYM_TABLE}

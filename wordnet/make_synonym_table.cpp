@@ -1,7 +1,11 @@
 // Makes the server's synonym table from a WordNet database at build time:
 //   make-synonym-table WORDNET_DIR OUTPUT
 // WORDNET_DIR holds index.noun, data.noun and the others (Debian's
-// wordnet-base puts them in /usr/share/wordnet). The table is written beside
+// wordnet-base puts them in /usr/share/wordnet). Only nouns and adjectives
+// are read: a question's verbs and adverbs are its most general words
+// ("pull", "ask", "back"), and their synonyms ("draw", "force") matched
+// more rows that were not asked about than rows that were, on the quality
+// benchmark's questions. The table is written beside
 // OUTPUT first and renamed over it, so a build stopped halfway leaves no
 // table cut short.
 #include <cstdio>
@@ -36,19 +40,23 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const std::string output = argv[2];
-  const char* names[] = {"noun", "verb", "adj", "adv"};
+  struct Part {
+    const char* name;
+    int number;  // in sense keys
+  };
+  const Part names[] = {{"noun", 1}, {"adj", 3}};
   std::string counts;
   if (!readFile(folder + "/cntlist.rev", counts, true)) return 1;
   std::vector<std::string> texts(3 * std::size(names));
   std::vector<parlino::wordnet::PartOfSpeech> parts;
   for (size_t i = 0; i < std::size(names); ++i) {
-    const std::string name = names[i];
+    const std::string name = names[i].name;
     if (!readFile(folder + "/index." + name, texts[3 * i], false) ||
         !readFile(folder + "/data." + name, texts[3 * i + 1], false) ||
         !readFile(folder + "/" + name + ".exc", texts[3 * i + 2], true)) {
       return 1;
     }
-    parts.push_back({static_cast<int>(i) + 1, texts[3 * i], texts[3 * i + 1], texts[3 * i + 2]});
+    parts.push_back({names[i].number, texts[3 * i], texts[3 * i + 1], texts[3 * i + 2]});
   }
   const std::string table = parlino::wordnet::synonymTable(parts, counts);
   const std::string partial = output + ".partial";

@@ -114,6 +114,38 @@ double termScore(double idf, double frequency, double size, double averageSize) 
   return idf * ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * size / averageSize)));
 }
 
+// One row's score, phrase by phrase: the words' own phrases summed in the
+// expression's order, as FTS5 sums them; then, for each word the row holds
+// in none of its own forms, its best synonym. A synonym stands in for its
+// word, so a row holding the word gains nothing from holding a synonym too,
+// and one holding several synonyms of it counts one.
+class WordScores {
+ public:
+  explicit WordScores(size_t words) : synonyms_(words, 0.0), own_(words, false) {}
+
+  void add(const RankedPhrase& phrase, double score) {
+    if (phrase.synonym) {
+      synonyms_[phrase.word] = std::max(synonyms_[phrase.word], score);
+    } else {
+      own_[phrase.word] = true;
+      score_ += score;
+    }
+  }
+
+  double total() const {
+    double score = score_;
+    for (size_t w = 0; w < synonyms_.size(); ++w) {
+      if (!own_[w]) score += synonyms_[w];
+    }
+    return score;
+  }
+
+ private:
+  double score_ = 0;
+  std::vector<double> synonyms_;
+  std::vector<bool> own_;
+};
+
 struct Scored {
   double score;
   int64_t seq;
@@ -132,7 +164,9 @@ class Ranking {
         phrases_(phrases),
         filter_(filter),
         tuning_(tuning),
-        shown_(connection, filter) {}
+        shown_(connection, filter) {
+    for (const RankedPhrase& phrase : phrases) words_ = std::max(words_, phrase.word + 1);
+  }
 
   std::optional<Bm25Ranking> run(int64_t limit);
 
@@ -151,6 +185,7 @@ class Ranking {
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
   std::vector<size_t> synonymsRead_;
+  size_t words_ = 0;  // the words the phrases stand for
   sqlite::Statement sizes_;
   ShownRows shown_;
 };
@@ -258,11 +293,11 @@ std::vector<Scored> Ranking::bounds() const {
     std::sort(held.begin(), held.end());
     int smallest = 0;
     for (const auto& [i, instances] : held) smallest = std::max(smallest, instances);
-    double bound = 0;
+    WordScores scores(words_);
     for (const auto& [i, instances] : held) {
-      bound += termScore(phraseRows_[i].idf, instances, smallest, averageSize_);
+      scores.add(phrases_[i], termScore(phraseRows_[i].idf, instances, smallest, averageSize_));
     }
-    candidates.push_back({bound, seq});
+    candidates.push_back({scores.total(), seq});
   }
   return candidates;
 }
@@ -271,15 +306,17 @@ double Ranking::exactScore(int64_t seq) {
   const sqlite::Named key[] = {{":seq", seq}};
   sizes_.rebind(key);
   const int64_t size = sizes_.step() ? varintSum(sizes_.bytes(0), 0) : 0;
-  double score = 0;
-  for (const PhraseRows& phrase : phraseRows_) {
+  WordScores scores(words_);
+  for (size_t i = 0; i < phraseRows_.size(); ++i) {
+    const PhraseRows& phrase = phraseRows_[i];
     if (!phrase.fetched) continue;
     const auto hit = std::lower_bound(phrase.hits.begin(), phrase.hits.end(), seq,
                                       [](const Hit& h, int64_t s) { return h.seq < s; });
     if (hit == phrase.hits.end() || hit->seq != seq) continue;
-    score += termScore(phrase.idf, hit->instances, static_cast<double>(size), averageSize_);
+    scores.add(phrases_[i],
+               termScore(phrase.idf, hit->instances, static_cast<double>(size), averageSize_));
   }
-  return score;
+  return scores.total();
 }
 
 bool Ranking::admitted(int64_t seq) {

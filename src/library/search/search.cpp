@@ -145,10 +145,10 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
   }
   if (!result.seqs.empty() || !closest) return result;
 
-  ClosestOutcome closestOutcome =
-      closestMatches({connection_, *tokenizer, stemmer(), indexPages(), tuning_,
-                      synonyms_ != nullptr ? synonyms_->table() : nullptr},
-                     terms, filter, limit + closestSkipped);
+  ClosestOutcome closestOutcome = closestMatches(
+      {connection_, *tokenizer, stemmer(), indexPages(), tuning_,
+       synonyms_ != nullptr && tuning_.closestSynonyms > 0 ? synonyms_->table() : nullptr},
+      terms, filter, limit + closestSkipped);
   std::vector<int64_t>& seqs = closestOutcome.seqs;
   seqs.erase(seqs.begin(), seqs.begin() + std::min<int64_t>(closestSkipped, std::ssize(seqs)));
   result.seqs = std::move(seqs);
