@@ -36,10 +36,12 @@ struct ByWordsHeld {
 };
 
 // A word of a question and the words of the same meaning it was also read
-// as, those that weighed in the ranking.
+// as, those that weighed in the ranking; `foundNowhere`: the word itself is
+// in no finished dictation, and they stood in for it.
 struct WordSynonyms {
   std::string word;
   std::vector<std::string> read;
+  bool foundNowhere = false;
 };
 
 // The words closest matches were ranked by, for the line that says so: the

@@ -62,7 +62,8 @@ std::string searchHeading(const SearchResult& result, int64_t skipped) {
     }
   }
   for (const WordSynonyms& word : words.synonyms) {
-    heading += "; " + quotedList({word.word}) + " also read as " + quotedList(word.read);
+    heading += "; " + quotedList({word.word}) +
+               (word.foundNowhere ? " read as " : " also read as ") + quotedList(word.read);
   }
   if (!words.unknown.empty()) {
     heading += "; left out " + quotedList(words.unknown) + ", found nowhere";

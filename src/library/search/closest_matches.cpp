@@ -39,11 +39,15 @@ SearchTerm tokenTerm(const std::string& token) {
 // One content word as it is matched: itself and its stem, each as a prefix;
 // and, weighing less, the words of the same meaning read for it, each with
 // its forms.
+// A word found nowhere has no forms of its own, and counts only through
+// its synonyms.
 struct Word {
   std::string spelling;
   std::vector<SearchTerm> forms;
   double pages = 0;
   std::vector<std::pair<std::string, std::vector<SearchTerm>>> synonyms{};
+  std::string asked{};  // the word as asked, before a repair
+  std::string typed{};  // and as its one token
 };
 
 std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
@@ -270,9 +274,16 @@ void addSynonyms(const ClosestSources& sources, std::vector<Word>& words) {
   };
   for (const Word& word : words) take(word.forms);
   for (Word& word : words) {
-    const std::vector<SearchTerm> asTyped = searchTerms(word.spelling, sources.tokenizer);
-    if (asTyped.size() != 1 || asTyped.front().tokens.size() != 1) continue;
-    for (const std::string_view synonym : sources.synonyms->of(asTyped.front().tokens.front())) {
+    // A word as asked that the table knows is an English word, whatever a
+    // repair read it as ("heater", not the "hearer" of the library).
+    std::vector<std::string_view> listed = sources.synonyms->of(word.typed);
+    if (listed.empty() && !word.forms.empty()) {
+      const std::vector<SearchTerm> read = searchTerms(word.spelling, sources.tokenizer);
+      if (read.size() == 1 && read.front().tokens.size() == 1) {
+        listed = sources.synonyms->of(read.front().tokens.front());
+      }
+    }
+    for (const std::string_view synonym : listed) {
       if (std::ssize(word.synonyms) >= sources.tuning.closestSynonyms) break;
       const std::vector<SearchTerm> terms = searchTerms(synonym, sources.tokenizer);
       if (terms.size() != 1 || terms.front().tokens.size() != 1) continue;
@@ -293,7 +304,7 @@ std::vector<WordSynonyms> synonymsRead(const std::vector<Word>& words,
                                        const std::vector<size_t>& read) {
   std::vector<WordSynonyms> found;
   for (size_t w = 0; w < words.size(); ++w) {
-    WordSynonyms entry{words[w].spelling, {}};
+    WordSynonyms entry{words[w].asked, {}, words[w].forms.empty()};
     for (size_t s = 0; s < words[w].synonyms.size(); ++s) {
       const bool weighed = std::any_of(read.begin(), read.end(), [&](size_t phrase) {
         return phrase < synonymOf.size() && synonymOf[phrase] == std::pair{w, s};
@@ -317,6 +328,8 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     const SearchTerm& term = terms[i];
     Word word{term.text, formsOf(term, sources.stemmer)};
     word.pages = pagesOf(word.forms, sources.pages);
+    word.asked = term.text;
+    if (term.tokens.size() == 1) word.typed = term.tokens.front();
     // A word filling many pages is surely somewhere, unless no term begins
     // with it: a prefix holding no term, a misspelling between two large
     // terms, can still be estimated at many pages. Asking FTS5 whether it
@@ -332,6 +345,12 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
           term.tokens.size() == 1 ? repair.repaired(term.tokens.front()) : std::nullopt;
       if (!near) {
         outcome.words.unknown.push_back(term.text);
+        // Its synonyms may still be somewhere.
+        if (sources.synonyms != nullptr && !word.typed.empty()) {
+          word.forms.clear();
+          word.pages = 0;
+          words.push_back(std::move(word));
+        }
         continue;
       }
       outcome.words.repaired.push_back({term.text, *near});
@@ -348,8 +367,16 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     outcome.words.used.push_back(word.spelling);
     words.push_back(std::move(word));
   }
-  if (words.empty()) return outcome;
   if (sources.synonyms != nullptr) addSynonyms(sources, words);
+  // The words found somewhere, for the ways to the rows that know no
+  // synonyms; those found nowhere stay only where synonyms stand for them.
+  std::vector<Word> present;
+  for (const Word& word : words) {
+    if (!word.forms.empty()) present.push_back(word);
+  }
+  std::erase_if(words,
+                [](const Word& word) { return word.forms.empty() && word.synonyms.empty(); });
+  if (words.empty()) return outcome;
 
   std::vector<RankedPhrase> phrases;
   SynonymPhrases synonymOf;
@@ -370,14 +397,22 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     }
   }
   const auto byWords = [&] {
+    if (present.empty()) return;
     ByWordsHeld how;
-    outcome.seqs = byWordsHeld(sources, words, filter, limit, how);
+    outcome.seqs = byWordsHeld(sources, present, filter, limit, how);
     outcome.words.byWordsHeld = how;
   };
   if (auto ranking = rankedByBm25(sources.connection, phrases, filter, limit, sources.tuning)) {
     if (ranking->ranked) {
       outcome.seqs = std::move(ranking->seqs);
       outcome.words.synonyms = synonymsRead(words, synonymOf, ranking->synonymsRead);
+      // A word found nowhere that its synonyms stood for is one the rows
+      // were ranked by, not one left out.
+      for (const WordSynonyms& read : outcome.words.synonyms) {
+        if (!read.foundNowhere) continue;
+        std::erase(outcome.words.unknown, read.word);
+        outcome.words.used.push_back(read.word);
+      }
     } else {
       byWords();
     }
@@ -388,7 +423,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   // them stays small: a word in many rows adds little to bm25 and costs the most to score.
   std::vector<Word> rare;
   std::vector<const Word*> byPages;
-  for (const Word& word : words) byPages.push_back(&word);
+  for (const Word& word : present) byPages.push_back(&word);
   std::stable_sort(byPages.begin(), byPages.end(),
                    [](const Word* a, const Word* b) { return a->pages < b->pages; });
   double cost = 0;

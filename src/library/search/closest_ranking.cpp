@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <queue>
 #include <utility>
@@ -222,16 +223,21 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
       if (phrases_[i].synonym) break;
       continue;
     }
-    std::optional<double> least;  // the least weight of the word's own phrases read
+    // The least weight of the word's own phrases read; none for a word
+    // found nowhere, which no row holds to be outweighed.
+    std::optional<double> least;
     if (phrases_[i].synonym) {
+      bool own = false;
       for (size_t j = 0; j < phrases_.size(); ++j) {
         if (phrases_[j].synonym || phrases_[j].word != phrases_[i].word) continue;
+        own = true;
         if (!phraseRows_[j].fetched || phraseRows_[j].hits.empty()) continue;
         least = least ? std::min(*least, phraseRows_[j].idf) : phraseRows_[j].idf;
       }
       // A word too common to weigh leaves its synonyms out too: they would
       // weigh where the word itself does not.
-      if (!least) continue;
+      if (own && !least) continue;
+      if (!own) least = std::numeric_limits<double>::infinity();
     }
     const auto same = std::find_if(order.begin(), order.end(), [&](size_t j) {
       return phraseRows_[j].fetched && phrases_[j].expression == phrases_[i].expression;

@@ -18,8 +18,8 @@ namespace {
 
 // 60 rows of neither word; 10 of "pictures" (C1..C10), so that it is the
 // commoner word; then one row of "pictures" (P1), one of "photos" (P2) and
-// one of "photograph" (P4). "photo" is rarer than "pictures": by its own
-// weight a row holding it would rank first.
+// one of "photograph" (P4); and one of "snapshop" (S1). "photo" is rarer
+// than "pictures": by its own weight a row holding it would rank first.
 std::string synonymLibrary(const TempDir& dir) {
   std::string sql = "BEGIN;";
   // The id is the letter and the number.
@@ -40,13 +40,15 @@ std::string synonymLibrary(const TempDir& dir) {
   row(71, 'P', 1, "pictures of the lake");
   row(72, 'P', 2, "photos of the lake");
   row(73, 'P', 4, "a photograph of the lake");
+  row(74, 'S', 1, "snapshop of the lake");
   sql += "COMMIT;";
   const std::string path = buildLibrary(dir.path(), {"schema.sql"});
   runSql(path, sql);
   return path;
 }
 
-constexpr const char* kTable = "photograph\tphoto\npicture\tphoto image\n";
+constexpr const char* kTable =
+    "photograph\tphoto\npicture\tphoto image\nsnapshot\tphoto\nstill\tphoto\n";
 
 SearchTuning expanding() {
   SearchTuning tuning;
@@ -66,7 +68,7 @@ std::string synonymsOf(const SearchResult& result) {
   for (const WordSynonyms& word : result.closest->synonyms) {
     text += word.word + ":";
     for (const std::string& synonym : word.read) text += " " + synonym;
-    text += ";";
+    text += word.foundNowhere ? " (found nowhere);" : ";";
   }
   return text;
 }
@@ -97,6 +99,23 @@ TEST_F(ClosestSynonyms, TheWordItselfComesFirst) {
   EXPECT_EQ(idsOf(result), (std::vector<std::string>{"P1", "C10", "C9", "C8", "C7", "C6", "C5",
                                                      "C4", "C3", "C2", "C1", "P2", "P4"}));
   EXPECT_EQ(synonymsOf(result), "pictures: photo;");
+}
+
+TEST_F(ClosestSynonyms, StandForAWordFoundNowhere) {
+  Synonyms synonyms({dir_.file("synonyms.tsv")});
+  // No row holds "stills", and no term is near it: its synonym stands for it.
+  SearchResult result = ask("stills zqxj", expanding(), &synonyms);
+  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"P2", "P4"}));
+  EXPECT_EQ(synonymsOf(result), "stills: photo (found nowhere);");
+  ASSERT_TRUE(result.closest);
+  EXPECT_EQ(result.closest->used, std::vector<std::string>{"stills"});
+  EXPECT_EQ(result.closest->unknown, std::vector<std::string>{"zqxj"});
+
+  // "snapshot" is repaired to the library's "snapshop"; its synonyms are
+  // still those of the word as asked, which the table knows.
+  result = ask("snapshot zqxj", expanding(), &synonyms);
+  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"S1", "P2", "P4"}));
+  EXPECT_EQ(synonymsOf(result), "snapshot: photo;");
 }
 
 TEST_F(ClosestSynonyms, LeavesOutWhatWouldMatchTheWordAgainOrWeighWhereItDoesNot) {
@@ -133,7 +152,7 @@ TEST_F(ClosestSynonyms, NoTableOrExpansionOffGivesTheAnswersOfNone) {
       {"the expansion off, as by default", SearchTuning{}, &table},
   };
   for (const char* question : {"pictures zqxj", "photos of the lake zqxj", "budget pictures zqxj",
-                               "photograph zqxj", "pictures lake"}) {
+                               "photograph zqxj", "pictures lake", "snapshot zqxj"}) {
     const SearchResult none = ask(question, expanding(), nullptr);
     ASSERT_FALSE(none.dictations.empty()) << question;
     for (const Setting& setting : settings) {
