@@ -124,6 +124,13 @@ class WordScores {
  public:
   explicit WordScores(size_t words) : synonyms_(words, 0.0), own_(words, false) {}
 
+  // Made once for all rows: a row costs no allocation.
+  void clear() {
+    score_ = 0;
+    std::fill(synonyms_.begin(), synonyms_.end(), 0.0);
+    std::fill(own_.begin(), own_.end(), false);
+  }
+
   void add(const RankedPhrase& phrase, double score) {
     if (phrase.synonym) {
       synonyms_[phrase.word] = std::max(synonyms_[phrase.word], score);
@@ -167,6 +174,7 @@ class Ranking {
         tuning_(tuning),
         shown_(connection, filter) {
     for (const RankedPhrase& phrase : phrases) words_ = std::max(words_, phrase.word + 1);
+    exactScores_ = WordScores(words_);
   }
 
   std::optional<Bm25Ranking> run(int64_t limit);
@@ -187,6 +195,7 @@ class Ranking {
   std::vector<PhraseRows> phraseRows_;
   std::vector<size_t> synonymsRead_;
   size_t words_ = 0;  // the words the phrases stand for
+  WordScores exactScores_{0};
   sqlite::Statement sizes_;
   ShownRows shown_;
 };
@@ -284,6 +293,7 @@ std::vector<Scored> Ranking::bounds() const {
   }
   std::vector<Scored> candidates;
   std::vector<std::pair<size_t, int>> held;  // phrase, instances
+  WordScores scores(words_);
   while (!heads.empty()) {
     const int64_t seq = heads.top().first;
     held.clear();
@@ -299,7 +309,7 @@ std::vector<Scored> Ranking::bounds() const {
     std::sort(held.begin(), held.end());
     int smallest = 0;
     for (const auto& [i, instances] : held) smallest = std::max(smallest, instances);
-    WordScores scores(words_);
+    scores.clear();
     for (const auto& [i, instances] : held) {
       scores.add(phrases_[i], termScore(phraseRows_[i].idf, instances, smallest, averageSize_));
     }
@@ -312,7 +322,8 @@ double Ranking::exactScore(int64_t seq) {
   const sqlite::Named key[] = {{":seq", seq}};
   sizes_.rebind(key);
   const int64_t size = sizes_.step() ? varintSum(sizes_.bytes(0), 0) : 0;
-  WordScores scores(words_);
+  WordScores& scores = exactScores_;
+  scores.clear();
   for (size_t i = 0; i < phraseRows_.size(); ++i) {
     const PhraseRows& phrase = phraseRows_[i];
     if (!phrase.fetched) continue;
