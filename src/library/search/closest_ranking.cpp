@@ -122,7 +122,10 @@ double termScore(double idf, double frequency, double size, double averageSize) 
 // and one holding several synonyms of it counts one.
 class WordScores {
  public:
-  explicit WordScores(size_t words) : synonyms_(words, 0.0), own_(words, false) {}
+  // `synonyms`: whether any phrase is a synonym's; without, a row's score
+  // is the plain sum, at no cost per row beyond it.
+  WordScores(size_t words, bool synonyms)
+      : synonyms_(synonyms ? words : 0, 0.0), own_(synonyms ? words : 0, false) {}
 
   // Made once for all rows: a row costs no allocation.
   void clear() {
@@ -134,13 +137,14 @@ class WordScores {
   void add(const RankedPhrase& phrase, double score) {
     if (phrase.synonym) {
       synonyms_[phrase.word] = std::max(synonyms_[phrase.word], score);
-    } else {
-      own_[phrase.word] = true;
-      score_ += score;
+      return;
     }
+    score_ += score;
+    if (!own_.empty()) own_[phrase.word] = true;
   }
 
   double total() const {
+    if (synonyms_.empty()) return score_;
     double score = score_;
     for (size_t w = 0; w < synonyms_.size(); ++w) {
       if (!own_[w]) score += synonyms_[w];
@@ -173,8 +177,11 @@ class Ranking {
         filter_(filter),
         tuning_(tuning),
         shown_(connection, filter) {
-    for (const RankedPhrase& phrase : phrases) words_ = std::max(words_, phrase.word + 1);
-    exactScores_ = WordScores(words_);
+    for (const RankedPhrase& phrase : phrases) {
+      words_ = std::max(words_, phrase.word + 1);
+      synonyms_ = synonyms_ || phrase.synonym;
+    }
+    exactScores_ = WordScores(words_, synonyms_);
   }
 
   std::optional<Bm25Ranking> run(int64_t limit);
@@ -194,8 +201,9 @@ class Ranking {
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
   std::vector<size_t> synonymsRead_;
-  size_t words_ = 0;  // the words the phrases stand for
-  WordScores exactScores_{0};
+  size_t words_ = 0;       // the words the phrases stand for
+  bool synonyms_ = false;  // whether any phrase is a synonym's
+  WordScores exactScores_{0, false};
   sqlite::Statement sizes_;
   ShownRows shown_;
 };
@@ -293,7 +301,7 @@ std::vector<Scored> Ranking::bounds() const {
   }
   std::vector<Scored> candidates;
   std::vector<std::pair<size_t, int>> held;  // phrase, instances
-  WordScores scores(words_);
+  WordScores scores(words_, synonyms_);
   while (!heads.empty()) {
     const int64_t seq = heads.top().first;
     held.clear();
