@@ -13,8 +13,16 @@ configure_file(man/parlino-mcp.1.in ${generated}/parlino-mcp.1 @ONLY)
 # file under a line saying what it covers, so the two cannot drift apart.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE license_text)
+# The synonym table is made from WordNet, whose license asks that its notice
+# go with every copy.
+set(wordnet_notice "")
+if(PARLINO_SYNONYM_TABLE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS wordnet/LICENSE)
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/wordnet/LICENSE wordnet_license)
+  set(wordnet_notice "\nshare/parlino-mcp/synonyms.tsv is made from WordNet 3.0 and is distributed under WordNet's license:\n\n${wordnet_license}")
+endif()
 file(CONFIGURE OUTPUT ${generated}/copyright
-  CONTENT "parlino-mcp is distributed under the following license, the LICENSE file of its sources.\n\n${license_text}"
+  CONTENT "parlino-mcp is distributed under the following license, the LICENSE file of its sources.\n\n${license_text}${wordnet_notice}"
   @ONLY)
 
 install(TARGETS parlino-mcp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

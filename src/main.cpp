@@ -13,6 +13,7 @@
 #include "front/inputs.h"
 #include "front/location.h"
 #include "front/options.h"
+#include "front/synonym_location.h"
 #include "front/usage.h"
 #include "library/library_handle.h"
 #include "server/dispatch.h"
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
 #endif
 
   // What the process owns: the library is only located here; the first tool
-  // call opens it.
-  LibraryHandle library(libraryPath(inputs));
+  // call opens it. The synonym table too, read by the first closest matches.
+  Synonyms synonyms(synonymTablePaths(inputs.executable));
+  LibraryHandle library(libraryPath(inputs), &synonyms);
   // The user's days are those of the zone the process starts in.
   const UserZone zone = userZone(inputs.timeZoneVariable);
   Server server(catalogue(zone), library, zone);

@@ -13,6 +13,8 @@ class ParlinoMcp < Formula
   depends_on "cmake" => :build
   depends_on "ninja" => :build
   depends_on "nlohmann-json" => :build
+  # The database the synonym table is made from; the table is installed.
+  depends_on "wordnet" => :build
   depends_on "icu4c"
   depends_on "sqlite"
 
@@ -23,6 +25,7 @@ class ParlinoMcp < Formula
                     "-DPARLINO_BUILD_TESTS=OFF",
                     "-DICU_ROOT=#{Formula["icu4c"].opt_prefix}",
                     "-DSQLite3_ROOT=#{Formula["sqlite"].opt_prefix}",
+                    "-DPARLINO_WORDNET_DIR=#{Formula["wordnet"].opt_prefix}/dict",
                     *std_cmake_args
     system "cmake", "--build", "build"
     system "cmake", "--install", "build"

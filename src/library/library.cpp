@@ -76,8 +76,10 @@ MCPError openFailure(const std::string& path, int sqliteCode) {
   return MCPError::library("Could not open the Parlino library at " + path + ".", sqliteCode);
 }
 
-Library::Library(const std::string& path, SearchTuning tuning, SchemaFacts* facts)
-    : facts_(facts != nullptr ? *facts : ownFacts_), search_(connection_, tuning, facts_.search) {
+Library::Library(const std::string& path, SearchTuning tuning, SchemaFacts* facts,
+                 Synonyms* synonyms)
+    : facts_(facts != nullptr ? *facts : ownFacts_),
+      search_(connection_, tuning, facts_.search, synonyms) {
   sqlite::takeRefusedFile();
   if (const int rc = openWith(path, false); rc != SQLITE_OK) {
     // The library itself refused is the same as no library there.

@@ -35,8 +35,10 @@ class Library {
   // `facts`, when given, are what is known of the file's schema: kept when
   // they were read at the schema's version as this connection finds it,
   // replaced otherwise, and filled in as the statements look them up. They
-  // must outlive the Library.
-  explicit Library(const std::string& path, SearchTuning tuning = {}, SchemaFacts* facts = nullptr);
+  // must outlive the Library. So must `synonyms`, when given: the words of
+  // the same meaning closest matches may read a word as.
+  explicit Library(const std::string& path, SearchTuning tuning = {}, SchemaFacts* facts = nullptr,
+                   Synonyms* synonyms = nullptr);
 
   // Fixed in place, as its connection is.
   Library(Library&&) = delete;

@@ -58,7 +58,7 @@ Library& LibraryHandle::open() {
   if (!(*file == opened_)) facts_ = SchemaFacts{};
   opened_ = *file;
   openedWal_ = stateOf(walPath);
-  library_.emplace(path_, SearchTuning{}, &facts_);
+  library_.emplace(path_, SearchTuning{}, &facts_, synonyms_);
   return *library_;
 }
 

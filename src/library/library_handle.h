@@ -16,7 +16,10 @@ namespace parlino {
 // tries again and finds a library that has appeared in the meantime.
 class LibraryHandle {
  public:
-  explicit LibraryHandle(std::string path) : path_(std::move(path)) {}
+  // `synonyms`, when given, outlives the handle: the process's table of words
+  // of the same meaning, which every Library it opens reads through.
+  explicit LibraryHandle(std::string path, Synonyms* synonyms = nullptr)
+      : path_(std::move(path)), synonyms_(synonyms) {}
 
   const std::string& path() const { return path_; }
 
@@ -49,6 +52,7 @@ class LibraryHandle {
   static std::optional<FileState> stateOf(const std::string& path);
 
   std::string path_;
+  Synonyms* synonyms_;
   // What the connections to one state of the file have learnt of its schema,
   // kept while the file stays as it was when they were read: a call made on
   // its own opens the library again, and need not look them up again. The

@@ -42,16 +42,26 @@ struct AppReading {
   std::string app;
 };
 
+// A word of a question and the words of the same meaning it was also read
+// as, those that weighed in the ranking; `foundNowhere`: the word itself is
+// in no finished dictation, and they stood in for it.
+struct WordSynonyms {
+  std::string word;
+  std::vector<std::string> read;
+  bool foundNowhere = false;
+};
+
 // The words closest matches were ranked by, for the line that says so: the
 // content words as read (a repaired word by the term read in its place),
-// the words repaired, the words found nowhere with no term near them, and,
-// when not by bm25, how the rows were chosen.
+// the words repaired, the words found nowhere with no term near them,
+// when not by bm25, how the rows were chosen, and the synonyms read.
 struct ClosestWords {
   std::vector<std::string> used;
   std::vector<WordRepair> repaired;
   std::vector<std::string> unknown;
   std::optional<ByWordsHeld> byWordsHeld;
-  std::vector<AppReading> apps;
+  std::vector<AppReading> apps{};
+  std::vector<WordSynonyms> synonyms{};
 };
 
 // What a search found. When the words together match nothing, `dictations`

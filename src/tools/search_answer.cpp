@@ -73,6 +73,10 @@ std::string searchHeading(const SearchResult& result, int64_t skipped) {
           quotedList({words.repaired[i].typed}) + " as " + quotedList({words.repaired[i].read});
     }
   }
+  for (const WordSynonyms& word : words.synonyms) {
+    heading += "; " + quotedList({word.word}) +
+               (word.foundNowhere ? " read as " : " also read as ") + quotedList(word.read);
+  }
   // Words of one kind share a line: "slack", "message" read as dictated in a
   // messaging app.
   for (size_t i = 0; i < words.apps.size(); ++i) {

@@ -25,8 +25,19 @@ copyright=$prefix/share/doc/parlino-mcp/copyright
 cmp -s "$prefix/share/doc/parlino-mcp/README.md" "$source/README.md" ||
   fail "share/doc/parlino-mcp/README.md is not the README"
 
-# The copyright file is the LICENSE under one line that says so.
-diff <(tail -n +3 "$copyright") "$source/LICENSE" || fail "copyright differs from LICENSE"
+# The copyright file is the LICENSE under one line that says so; with the
+# synonym table, WordNet's license follows.
+table=$prefix/share/parlino-mcp/synonyms.tsv
+diff <(tail -n +3 "$copyright" | head -n "$(wc -l <"$source/LICENSE")") "$source/LICENSE" ||
+  fail "copyright differs from LICENSE"
+if [[ -f $build/share/parlino-mcp/synonyms.tsv ]]; then
+  cmp -s "$table" "$build/share/parlino-mcp/synonyms.tsv" || fail "the synonym table is not installed"
+  grep -qF "$(tail -n 1 "$source/wordnet/LICENSE")" "$copyright" || fail "copyright lacks WordNet's license"
+else
+  [[ ! -e $table ]] || fail "a synonym table was installed that the build did not make"
+  [[ $(wc -l <"$copyright") == $(($(wc -l <"$source/LICENSE") + 2)) ]] ||
+    fail "copyright holds more than LICENSE"
+fi
 
 # The page carries the build's version and renders without a roff warning.
 grep -q "\"parlino\\\\-mcp $version\"" "$page" || fail "the manual page does not name version $version"

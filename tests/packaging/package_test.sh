@@ -53,8 +53,16 @@ done
 dpkg-deb -x "$deb" "$tmp/root"
 [[ $("$tmp/root/usr/bin/parlino-mcp" --version </dev/null) == "parlino-mcp $version" ]] ||
   fail "the packaged binary does not answer --version"
-diff <(tail -n +3 "$tmp/root/usr/share/doc/parlino-mcp/copyright") "$source/LICENSE" ||
+copyright=$tmp/root/usr/share/doc/parlino-mcp/copyright
+diff <(tail -n +3 "$copyright" | head -n "$(wc -l <"$source/LICENSE")") "$source/LICENSE" ||
   fail "the packaged copyright differs from LICENSE"
+# The synonym table, where the build made one, with WordNet's license.
+if [[ -f $build/share/parlino-mcp/synonyms.tsv ]]; then
+  cmp -s "$tmp/root/usr/share/parlino-mcp/synonyms.tsv" "$build/share/parlino-mcp/synonyms.tsv" ||
+    fail "the package lacks the synonym table"
+  grep -qF "$(tail -n 1 "$source/wordnet/LICENSE")" "$copyright" ||
+    fail "the packaged copyright lacks WordNet's license"
+fi
 gzip -t "$tmp/root/usr/share/man/man1/parlino-mcp.1.gz" || fail "the manual page is not gzip"
 # The manual page and --check send people to the README's troubleshooting.
 cmp -s "$tmp/root/usr/share/doc/parlino-mcp/README.md" "$source/README.md" ||

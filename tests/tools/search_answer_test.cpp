@@ -79,4 +79,17 @@ TEST(SearchHeading, SaysWhereThePageStartsAndHowRowsWereChosen) {
   }
 }
 
+// The synonyms that weighed in, after the word each was read for.
+TEST(SearchHeading, NamesTheSynonymsRead) {
+  SearchResult result;
+  result.dictations.emplace_back();
+  ClosestWords words{{"pictures", "lake", "trip"}, {}, {"qqq"}, {}};
+  words.synonyms = {{"pictures", {"photo", "image"}}, {"trip", {"journey"}}};
+  result.closest = words;
+  EXPECT_EQ(searchHeading(result),
+            "No dictations found.\nClosest matches for \"pictures\", \"lake\", \"trip\", best "
+            "first; \"pictures\" also read as \"photo\", \"image\"; \"trip\" also read as "
+            "\"journey\"; left out \"qqq\", found nowhere:\n\n");
+}
+
 }  // namespace

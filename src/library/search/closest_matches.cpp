@@ -37,15 +37,19 @@ SearchTerm tokenTerm(const std::string& token) {
   return {.text = token, .tokens = {token}, .ends = {token.size()}};
 }
 
-// One content word as it is matched: itself and its stem, each as a prefix.
-// A word naming a kind of app (appKindOfWord) has `app`; one that no text
-// holds has no forms and ranks by the app alone.
+// One content word as it is matched: itself and its stem, each as a prefix;
+// and, weighing less, the words of the same meaning read for it, each with
+// its forms. A word naming a kind of app (appKindOfWord) has `app`; one that
+// no text holds has no forms, and ranks by the app or its synonyms alone.
 struct Word {
   std::string spelling;
   std::vector<SearchTerm> forms;
   double pages = 0;
   std::optional<AppKind> app;
   bool asking = false;  // isAskingWord
+  std::vector<std::pair<std::string, std::vector<SearchTerm>>> synonyms{};
+  std::string asked{};  // the word as asked, before a repair
+  std::string typed{};  // and as its one token
 };
 
 std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
@@ -272,6 +276,68 @@ void takePage(ClosestOutcome& outcome, std::span<const int64_t> ranked, int64_t 
   }
 }
 
+// The words of the same meaning each word is also matched as: the first
+// closestSynonyms the table lists for it that the table's tokenizer keeps
+// as one token, each with its forms. A form that begins another form of
+// the question, or that another begins, is left out with its synonym: it
+// matches words the question matches already ("gran" in "grandma"), and
+// would add its weight to the rows holding them.
+void addSynonyms(const ClosestSources& sources, std::vector<Word>& words) {
+  std::vector<std::string> taken;  // every form so far, as its one token
+  const auto take = [&](const std::vector<SearchTerm>& forms) {
+    for (const SearchTerm& form : forms) {
+      if (form.tokens.size() == 1) taken.push_back(form.tokens.front());
+    }
+  };
+  const auto overlaps = [&](const SearchTerm& form) {
+    return std::any_of(taken.begin(), taken.end(), [&](const std::string& other) {
+      return other.starts_with(form.tokens.front()) || form.tokens.front().starts_with(other);
+    });
+  };
+  for (const Word& word : words) take(word.forms);
+  for (Word& word : words) {
+    // A word as asked that the table knows is an English word, whatever a
+    // repair read it as ("heater", not the "hearer" of the library).
+    std::vector<std::string_view> listed = sources.synonyms->of(word.typed);
+    if (listed.empty() && !word.forms.empty()) {
+      const std::vector<SearchTerm> read = searchTerms(word.spelling, sources.tokenizer);
+      if (read.size() == 1 && read.front().tokens.size() == 1) {
+        listed = sources.synonyms->of(read.front().tokens.front());
+      }
+    }
+    for (const std::string_view synonym : listed) {
+      if (std::ssize(word.synonyms) >= sources.tuning.closestSynonyms) break;
+      const std::vector<SearchTerm> terms = searchTerms(synonym, sources.tokenizer);
+      if (terms.size() != 1 || terms.front().tokens.size() != 1) continue;
+      std::vector<SearchTerm> forms = formsOf(terms.front(), sources.stemmer);
+      if (std::any_of(forms.begin(), forms.end(), overlaps)) continue;
+      take(forms);
+      word.synonyms.emplace_back(std::string(synonym), std::move(forms));
+    }
+  }
+}
+
+// The word and synonym a synonym's phrase stands for, by the phrase's place.
+using SynonymPhrases = std::vector<std::optional<std::pair<size_t, size_t>>>;
+
+// Which synonyms weighed in, word by word, from the phrases read.
+std::vector<WordSynonyms> synonymsRead(const std::vector<Word>& words,
+                                       const SynonymPhrases& synonymOf,
+                                       const std::vector<size_t>& read) {
+  std::vector<WordSynonyms> found;
+  for (size_t w = 0; w < words.size(); ++w) {
+    WordSynonyms entry{words[w].asked, {}, words[w].forms.empty()};
+    for (size_t s = 0; s < words[w].synonyms.size(); ++s) {
+      const bool weighed = std::any_of(read.begin(), read.end(), [&](size_t phrase) {
+        return phrase < synonymOf.size() && synonymOf[phrase] == std::pair{w, s};
+      });
+      if (weighed) entry.read.push_back(words[w].synonyms[s].first);
+    }
+    if (!entry.read.empty()) found.push_back(std::move(entry));
+  }
+  return found;
+}
+
 }  // namespace
 
 ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
@@ -293,6 +359,8 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     word.app = appKindOfWord(joined);
     word.asking = isAskingWord(joined);
     word.pages = pagesOf(word.forms, sources.pages);
+    word.asked = term.text;
+    if (term.tokens.size() == 1) word.typed = term.tokens.front();
     // A word filling many pages is surely somewhere, unless no term begins
     // with it: a prefix holding no term, a misspelling between two large
     // terms, can still be estimated at many pages. Asking FTS5 whether it
@@ -320,6 +388,12 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
           term.tokens.size() == 1 ? repair.repaired(term.tokens.front()) : std::nullopt;
       if (!near) {
         outcome.words.unknown.push_back(term.text);
+        // Its synonyms may still be somewhere.
+        if (sources.synonyms != nullptr && !word.typed.empty()) {
+          word.forms.clear();
+          word.pages = 0;
+          words.push_back(std::move(word));
+        }
         continue;
       }
       outcome.words.repaired.push_back({term.text, *near});
@@ -329,8 +403,9 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     }
     // A misspelling of a word asked for beside it is that word, asked once:
     // bm25 would count it twice.
-    if (std::any_of(words.begin(), words.end(),
-                    [&](const Word& other) { return sameForms(other.forms, word.forms); })) {
+    if (std::any_of(words.begin(), words.end(), [&](const Word& other) {
+          return !other.forms.empty() && sameForms(other.forms, word.forms);
+        })) {
       continue;
     }
     outcome.words.used.push_back(word.spelling);
@@ -339,26 +414,46 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     }
     words.push_back(std::move(word));
   }
+  if (sources.synonyms != nullptr) addSynonyms(sources, words);
   const std::vector<AppReading> apps = std::move(outcome.words.apps);
   outcome.words.apps.clear();
   std::vector<RankedPhrase> phrases;
   std::vector<RankedApp> rankedApps;
+  SynonymPhrases synonymOf;
+  const auto addPhrase = [&](const SearchTerm& form, size_t w, bool synonym) {
+    phrases.push_back({matchExpression(std::span<const SearchTerm>(&form, 1)),
+                       pagesOf({form}, sources.pages),
+                       form.tokens.size() == 1 && !form.exact ? form.tokens.front() : std::string(),
+                       w, !words[w].asking, synonym});
+  };
   for (size_t w = 0; w < words.size(); ++w) {
-    const bool asking = words[w].asking;
     for (const SearchTerm& form : words[w].forms) {
-      phrases.push_back(
-          {matchExpression(std::span<const SearchTerm>(&form, 1)), pagesOf({form}, sources.pages),
-           form.tokens.size() == 1 && !form.exact ? form.tokens.front() : std::string(), w,
-           !asking});
+      addPhrase(form, w, false);
+      synonymOf.emplace_back();
     }
     // Two words of one kind ("slack message") are one app held, not two.
     const bool first = std::none_of(rankedApps.begin(), rankedApps.end(),
                                     [&](const RankedApp& app) { return app.kind == words[w].app; });
     if (words[w].app && first) rankedApps.push_back({w, *words[w].app});
   }
-  // Only the ranking by bm25 weighs apps; the other ways rank by the texts.
-  std::erase_if(words, [](const Word& word) { return word.forms.empty(); });
-  if (words.empty()) return outcome;
+  for (size_t w = 0; w < words.size(); ++w) {
+    for (size_t s = 0; s < words[w].synonyms.size(); ++s) {
+      for (const SearchTerm& form : words[w].synonyms[s].second) {
+        addPhrase(form, w, true);
+        synonymOf.emplace_back(std::pair{w, s});
+      }
+    }
+  }
+  // Only the ranking by bm25 weighs apps and synonyms; the other ways rank
+  // by the words found somewhere.
+  std::vector<Word> present;
+  for (const Word& word : words) {
+    if (!word.forms.empty()) present.push_back(word);
+  }
+  if (present.empty() && std::all_of(words.begin(), words.end(),
+                                     [](const Word& word) { return word.synonyms.empty(); })) {
+    return outcome;
+  }
 
   std::optional<NearCopies> nearCopies;
   if (sources.tuning.closestFoldRows > 0) {
@@ -375,8 +470,9 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     takePage(outcome, ranked, places, folding);
   };
   const auto byWords = [&] {
+    if (present.empty()) return;
     ByWordsHeld how;
-    takeRanked(byWordsHeld(sources, words, filter, limit, how));
+    takeRanked(byWordsHeld(sources, present, filter, limit, how));
     outcome.words.byWordsHeld = how;
   };
   const RankedPage page{.skipped = skipped, .places = places, .nearCopies = folding};
@@ -385,6 +481,14 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     if (ranking->ranked) {
       takePage(outcome, ranking->seqs, places, folding);
       outcome.words.apps = apps;
+      outcome.words.synonyms = synonymsRead(words, synonymOf, ranking->synonymsRead);
+      // A word found nowhere that its synonyms stood for is one the rows
+      // were ranked by, not one left out.
+      for (const WordSynonyms& read : outcome.words.synonyms) {
+        if (!read.foundNowhere) continue;
+        std::erase(outcome.words.unknown, read.word);
+        outcome.words.used.push_back(read.word);
+      }
     } else {
       byWords();
     }
@@ -395,7 +499,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   // them stays small: a word in many rows adds little to bm25 and costs the most to score.
   std::vector<Word> rare;
   std::vector<const Word*> byPages;
-  for (const Word& word : words) byPages.push_back(&word);
+  for (const Word& word : present) byPages.push_back(&word);
   std::stable_sort(byPages.begin(), byPages.end(),
                    [](const Word* a, const Word* b) { return a->pages < b->pages; });
   double cost = 0;

@@ -44,6 +44,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <queue>
 #include <utility>
@@ -202,6 +203,59 @@ double termScore(double idf, double frequency, double size, double averageSize) 
   return idf * ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * size / averageSize)));
 }
 
+// One row's score, phrase by phrase: the words' own phrases summed in the
+// expression's order, as FTS5 sums them; then, for each word the row holds
+// in none of its own forms, its best synonym. A synonym stands in for its
+// word, so a row holding the word gains nothing from holding a synonym too,
+// and one holding several synonyms of it counts one. The words held, where
+// the phrase that holds them tells (PhraseRows::telling), are those of its
+// own forms and those its synonym stands in for.
+class WordScores {
+ public:
+  // `synonyms`: whether any phrase is a synonym's; without, a row's score
+  // is the plain sum, at no cost per row beyond it.
+  WordScores(size_t words, bool synonyms) : synonyms_(synonyms ? words : 0, 0.0) {}
+
+  // Made once for all rows: a row costs no allocation.
+  void clear() {
+    score_ = 0;
+    own_ = 0;
+    held_ = 0;
+    synonymHeld_ = 0;
+    std::fill(synonyms_.begin(), synonyms_.end(), 0.0);
+  }
+
+  void add(const RankedPhrase& phrase, bool telling, double score) {
+    const uint64_t bit = uint64_t{1} << phrase.word;
+    if (phrase.synonym) {
+      synonyms_[phrase.word] = std::max(synonyms_[phrase.word], score);
+      if (telling) synonymHeld_ |= bit;
+      return;
+    }
+    score_ += score;
+    own_ |= bit;
+    if (telling) held_ |= bit;
+  }
+
+  double total() const {
+    if (synonyms_.empty()) return score_;
+    double score = score_;
+    for (size_t w = 0; w < synonyms_.size(); ++w) {
+      if ((own_ & (uint64_t{1} << w)) == 0) score += synonyms_[w];
+    }
+    return score;
+  }
+
+  uint64_t held() const { return held_ | (synonymHeld_ & ~own_); }
+
+ private:
+  double score_ = 0;
+  uint64_t own_ = 0;
+  uint64_t held_ = 0;
+  uint64_t synonymHeld_ = 0;
+  std::vector<double> synonyms_;
+};
+
 struct Scored {
   int held;
   double score;
@@ -233,7 +287,13 @@ class Ranking {
         page_(page),
         tuning_(tuning),
         kept_(kept),
-        shown_(connection, filter) {}
+        shown_(connection, filter) {
+    for (const RankedPhrase& phrase : phrases) {
+      words_ = std::max(words_, phrase.word + 1);
+      synonyms_ = synonyms_ || phrase.synonym;
+    }
+    exactScores_ = WordScores(words_, synonyms_);
+  }
 
   std::optional<Bm25Ranking> run();
 
@@ -264,6 +324,10 @@ class Ranking {
   int64_t rows_ = 0;
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
+  std::vector<size_t> synonymsRead_;
+  size_t words_ = 0;       // the words the phrases stand for
+  bool synonyms_ = false;  // whether any phrase is a synonym's
+  WordScores exactScores_{0, false};
   sqlite::Statement sizes_;
   ShownRows shown_;
 };
@@ -320,13 +384,42 @@ void Ranking::readApps() {
 bool Ranking::readPhrases(sqlite::Statement& instances) {
   std::vector<size_t> order(phrases_.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return phrases_[a].pages < phrases_[b].pages; });
+  // The words' own phrases first, so that their weights are known when
+  // their synonyms' are read, and no synonym takes the rows they may read.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (phrases_[a].synonym != phrases_[b].synonym) return !phrases_[a].synonym;
+    return phrases_[a].pages < phrases_[b].pages;
+  });
   phraseRows_.assign(phrases_.size(), {});
   int64_t left = tuning_.closestReadRows;
   bool any = false;
   for (const size_t i : order) {
-    if (phrases_[i].pages > tuning_.closestUnreadPages) break;
+    if (phrases_[i].pages > tuning_.closestUnreadPages) {
+      if (phrases_[i].synonym) break;
+      continue;
+    }
+    // The least weight of the word's own phrases read; none for a word
+    // found nowhere, which no row holds to be outweighed.
+    std::optional<double> least;
+    // A synonym holds its word only where the word's own forms would: a
+    // word too common to put a row first leaves its synonyms unable to.
+    bool ownTells = true;
+    if (phrases_[i].synonym) {
+      bool own = false;
+      ownTells = false;
+      for (size_t j = 0; j < phrases_.size(); ++j) {
+        if (phrases_[j].synonym || phrases_[j].word != phrases_[i].word) continue;
+        own = true;
+        if (!phraseRows_[j].fetched || phraseRows_[j].hits.empty()) continue;
+        least = least ? std::min(*least, phraseRows_[j].idf) : phraseRows_[j].idf;
+        ownTells = ownTells || phraseRows_[j].telling;
+      }
+      if (!own) ownTells = true;
+      // A word too common to weigh leaves its synonyms out too: they would
+      // weigh where the word itself does not.
+      if (own && !least) continue;
+      if (!own) least = std::numeric_limits<double>::infinity();
+    }
     const auto same = std::find_if(order.begin(), order.end(), [&](size_t j) {
       return phraseRows_[j].fetched && phrases_[j].expression == phrases_[i].expression;
     });
@@ -352,11 +445,15 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     double idf =
         std::log((static_cast<double>(rows_ - found) + 0.5) / (static_cast<double>(found) + 0.5));
     if (idf <= 0.0) idf = 1e-6;
+    if (least) {
+      idf = std::min(idf, *least) * tuning_.closestSynonymWeight;
+      if (!hits->empty()) synonymsRead_.push_back(i);
+    }
     // A form no row holds ranks nothing: a stem that is no word's beginning
     // beside a word too common to read leaves the ranking empty.
     any = any || !hits->empty();
-    const bool telling =
-        phrases_[i].holds && static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
+    const bool telling = phrases_[i].holds && ownTells &&
+                         static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
     phraseRows_[i] = {std::move(*hits), idf, true, telling};
   }
   return any;
@@ -392,6 +489,7 @@ std::vector<Scored> Ranking::bounds() const {
   }
   std::vector<Scored> candidates;
   std::vector<std::pair<size_t, int>> held;  // phrase, instances
+  WordScores scores(words_, synonyms_);
   while (!heads.empty()) {
     const int64_t seq = heads.top().first;
     held.clear();
@@ -407,12 +505,13 @@ std::vector<Scored> Ranking::bounds() const {
     std::sort(held.begin(), held.end());
     int smallest = 0;
     for (const auto& [i, instances] : held) smallest = std::max(smallest, instances);
-    double bound = 0;
-    uint64_t words = 0;
+    scores.clear();
     for (const auto& [i, instances] : held) {
-      bound += termScore(phraseRows_[i].idf, instances, smallest, averageSize_);
-      if (phraseRows_[i].telling) words |= uint64_t{1} << phrases_[i].word;
+      scores.add(phrases_[i], phraseRows_[i].telling,
+                 termScore(phraseRows_[i].idf, instances, smallest, averageSize_));
     }
+    double bound = scores.total();
+    uint64_t words = scores.held();
     // An app not yet known may hold each word the text does not.
     for (const AppWeight& app : appWeights_) {
       if ((words & (uint64_t{1} << app.word)) != 0) continue;
@@ -456,17 +555,19 @@ int64_t Ranking::sizeOf(int64_t seq) {
 
 Scored Ranking::exactScore(int64_t seq, std::optional<std::string_view> appName) {
   const int64_t size = sizeOf(seq);
-  double score = 0;
-  uint64_t words = 0;
+  WordScores& scores = exactScores_;
+  scores.clear();
   for (size_t i = 0; i < phraseRows_.size(); ++i) {
     const PhraseRows& phrase = phraseRows_[i];
     if (!phrase.fetched) continue;
     const auto hit = std::lower_bound(phrase.hits.begin(), phrase.hits.end(), seq,
                                       [](const Hit& h, int64_t s) { return h.seq < s; });
     if (hit == phrase.hits.end() || hit->seq != seq) continue;
-    score += termScore(phrase.idf, hit->instances, static_cast<double>(size), averageSize_);
-    if (phrase.telling) words |= uint64_t{1} << phrases_[i].word;
+    scores.add(phrases_[i], phrase.telling,
+               termScore(phrase.idf, hit->instances, static_cast<double>(size), averageSize_));
   }
+  double score = scores.total();
+  uint64_t words = scores.held();
   if (!appWeights_.empty()) {
     const std::string app = appName ? foldedForComparison(*appName) : std::string();
     for (const AppWeight& weight : appWeights_) {
@@ -541,6 +642,8 @@ std::optional<Bm25Ranking> Ranking::run() {
        i < best.size(); ++i) {
     ranking.seqs.push_back(best[i].seq);
   }
+  std::sort(synonymsRead_.begin(), synonymsRead_.end());
+  ranking.synonymsRead = std::move(synonymsRead_);
   return ranking;
 }
 

@@ -17,7 +17,8 @@ namespace parlino {
 
 // One phrase of the closest matches' expression: a content word's form, as
 // FTS5 matches it, the index pages its entries fill, and the word's place
-// among the content words.
+// among the content words (any number shared by its phrases); `synonym`:
+// whether it is the form of a word of the same meaning.
 struct RankedPhrase {
   std::string expression;
   double pages = 0;
@@ -28,6 +29,7 @@ struct RankedPhrase {
   size_t word = 0;
   // Whether a row holding it counts as holding its word (isAskingWord).
   bool holds = true;
+  bool synonym = false;
 };
 
 // A content word that names a kind of app (appKindOfWord): a row made in an
@@ -49,10 +51,12 @@ struct RankedPage {
 
 // What the ranking found: the seq of each row, best first; `ranked` is false
 // when no phrase read holds a row (every one that does was too common to
-// read), and nothing was ranked.
+// read), and nothing was ranked. `synonymsRead`: the synonyms' phrases that
+// weighed in the ranking, by their place among the phrases.
 struct Bm25Ranking {
   std::vector<int64_t> seqs;
   bool ranked = false;
+  std::vector<size_t> synonymsRead;
 };
 
 // The finished rows that `filter` admits, those holding more of the words
@@ -64,8 +68,11 @@ struct Bm25Ranking {
 // phrase read stays under the tuning's bounds; a phrase over them is left
 // out, and the words held are counted among those read. Nothing when the
 // index keeps no row sizes or cannot count a phrase's instances: FTS5 must
-// then rank. `kept`, when given, holds the row sizes known from earlier
-// calls, and is filled in when many are needed.
+// then rank. A synonym's phrase is read after every word's own ones, only
+// where some phrase of its word weighs in, weighs at most
+// closestSynonymWeight times that word's least weight, and holds the word
+// only in a row holding none of its own forms. `kept`, when given, holds the row sizes known from
+// earlier calls, and is filled in when many are needed.
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,
                                         std::span<const RankedApp> apps, const RowFilter& filter,

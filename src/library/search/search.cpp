@@ -49,6 +49,10 @@
 //      way reads, so a second edit is seen only past them; a word with none
 //      near, or outside the thresholds, is left out, and named; a repair
 //      that gives a word asked for beside it adds nothing;
+//   synonyms: with SearchTuning::closestSynonyms above 0 and the process's
+//      table of WordNet's synonyms (synonyms.h), each word, one found nowhere
+//      too, is also matched as its first synonyms; a synonym counts only in a
+//      row lacking its word, weighing less than the word (closest_ranking);
 //   4. ranked: the words are scored by bm25 over both columns, newest first
 //      among equals, the filter applied to each row (closest_ranking): each
 //      form's rows are read once, rarest first, every row's score is bounded
@@ -162,9 +166,10 @@ SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
   }
   if (!result.seqs.empty() || !closest) return result;
 
-  ClosestOutcome closestOutcome =
-      closestMatches({connection_, *tokenizer, stemmer(), indexPages(), tuning_, &schema_.rowSizes},
-                     terms, filter, closestSkipped, limit);
+  ClosestOutcome closestOutcome = closestMatches(
+      {connection_, *tokenizer, stemmer(), indexPages(), tuning_, &schema_.rowSizes,
+       synonyms_ != nullptr && tuning_.closestSynonyms > 0 ? synonyms_->table() : nullptr},
+      terms, filter, closestSkipped, limit);
   result.seqs = std::move(closestOutcome.seqs);
   result.folded = std::move(closestOutcome.folded);
   result.closest = std::move(closestOutcome.words);

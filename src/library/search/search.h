@@ -14,6 +14,7 @@
 #include "library/search/index_pages.h"
 #include "library/search/row_sizes.h"
 #include "library/search/search_tuning.h"
+#include "library/search/synonyms.h"
 #include "library/sqlite/connection.h"
 
 namespace parlino {
@@ -56,11 +57,13 @@ struct SearchSchema {
 
 // The search over one connection, with what it keeps between searches: the
 // full-text table's tokenizer and the layout of its index. Lives no longer
-// than the connection; `schema` outlives it.
+// than the connection; `schema` outlives it, and so do `synonyms` (may be
+// null: closest matches then read no word as another of the same meaning).
 class Search {
  public:
-  Search(sqlite::Connection& connection, SearchTuning tuning, SearchSchema& schema)
-      : connection_(connection), tuning_(tuning), schema_(schema) {}
+  Search(sqlite::Connection& connection, SearchTuning tuning, SearchSchema& schema,
+         Synonyms* synonyms = nullptr)
+      : connection_(connection), tuning_(tuning), schema_(schema), synonyms_(synonyms) {}
 
   // Every word of `text` must match as a prefix, and every row found passes
   // `filter` (closest matches too); with `closest`, a search whose words
@@ -86,6 +89,7 @@ class Search {
   sqlite::Connection& connection_;
   SearchTuning tuning_;
   SearchSchema& schema_;
+  Synonyms* synonyms_;
   LookedUp<FtsTokenizer> tokenizer_;
   std::vector<std::string> tokenizerWords_;  // its name and arguments
   LookedUp<FtsTokenizer> stemmer_;

@@ -90,6 +90,17 @@ struct SearchTuning {
   // rows read past an answer's, for each place, to fill the places near-copies
   // free.
   int closestFoldSpare = 3;
+  // Words of the same meaning (synonyms.h), where the process has a table
+  // of them: how many a content word is also matched as, at most, and what
+  // one weighs against the word itself. A synonym's bm25 weight is its
+  // own or the word's, whichever is lower, times closestSynonymWeight
+  // (below 1), so a row holding the word beats one holding only a synonym,
+  // other things equal. 0 synonyms: none is read, and the table is never loaded. Off:
+  // on the quality benchmark, 3 synonyms at 0.7 found more of the questions
+  // asked in other words (20k: 74% to 84% in the top 10), and lost one
+  // question asked in the dictation's own words at 1M.
+  int closestSynonyms = 0;
+  double closestSynonymWeight = 0.7;
   // Repairing a word found nowhere (closest_repair): the letters it must
   // have to be repaired at all, fewer leaving too many terms one edit away
   // for any to mean much, more making its spellings, which grow with the

@@ -1,0 +1,175 @@
+// Closest matches reading a word also as its synonyms: a row holding the
+// word itself comes first, whatever the synonym's own weight, and without a
+// table (or with the expansion off) the answers are those of no table.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+#include "library/search/synonyms.h"
+#include "support/fixture.h"
+
+using namespace parlino;
+
+namespace {
+
+// 60 rows of neither word; 10 of "pictures" (C1..C10), so that it is the
+// commoner word; then one row of "pictures" (P1), one of "photos" (P2) and
+// one of "photograph" (P4); and one of "snapshop" (S1). "photo" is rarer
+// than "pictures": by its own weight a row holding it would rank first.
+std::string synonymLibrary(const TempDir& dir) {
+  std::string sql = "BEGIN;";
+  // The id is the letter and the number.
+  const auto row = [&](int seq, char letter, int number, const std::string& text) {
+    sql += "INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES (";
+    sql += std::to_string(seq);
+    sql += ", '";
+    sql += letter;
+    sql += std::to_string(number);
+    sql += "', ";
+    sql += std::to_string(1700000000 + seq);
+    sql += ", '";
+    sql += text;
+    sql += "', 'done');";
+  };
+  for (int i = 1; i <= 60; ++i) row(i, 'F', i, "budget meeting notes");
+  for (int i = 1; i <= 10; ++i) row(60 + i, 'C', i, "pictures from the trip day");
+  row(71, 'P', 1, "pictures of the lake");
+  row(72, 'P', 2, "photos of the lake");
+  row(73, 'P', 4, "a photograph of the lake");
+  row(74, 'S', 1, "snapshop of the lake");
+  sql += "COMMIT;";
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, sql);
+  return path;
+}
+
+constexpr const char* kTable =
+    "photograph\tphoto\npicture\tphoto image\nsnapshot\tphoto\nstill\tphoto\n";
+
+// The rows of "pictures from the trip day" are the same text: not folded,
+// so that each shows where the ranking puts it.
+SearchTuning expanding() {
+  SearchTuning tuning;
+  tuning.closestSynonyms = 3;
+  tuning.closestFoldRows = 0;
+  return tuning;
+}
+
+std::vector<std::string> idsOf(const SearchResult& result) {
+  std::vector<std::string> ids;
+  for (const Dictation& dictation : result.dictations) ids.push_back(dictation.id);
+  return ids;
+}
+
+std::string synonymsOf(const SearchResult& result) {
+  std::string text;
+  if (!result.closest) return text;
+  for (const WordSynonyms& word : result.closest->synonyms) {
+    text += word.word + ":";
+    for (const std::string& synonym : word.read) text += " " + synonym;
+    text += word.foundNowhere ? " (found nowhere);" : ";";
+  }
+  return text;
+}
+
+class ClosestSynonyms : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = synonymLibrary(dir_);
+    std::ofstream(dir_.file("synonyms.tsv")) << kTable;
+    std::ofstream(dir_.file("empty.tsv"));
+  }
+
+  SearchResult ask(const std::string& question, const SearchTuning& tuning, Synonyms* synonyms) {
+    Library library(path_, tuning, nullptr, synonyms);
+    return library.searchOrClosest(question, 20);
+  }
+
+  TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(ClosestSynonyms, TheWordItselfComesFirst) {
+  Synonyms synonyms({dir_.file("synonyms.tsv")});
+  const SearchResult result = ask("pictures zqxj", expanding(), &synonyms);
+  // Every row holding "pictures" first, the shorter before the longer and
+  // the newer first among equals; then those holding only "photo", although
+  // "photo" alone would weigh more. "image" is in no row, so unnamed.
+  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"P1", "C10", "C9", "C8", "C7", "C6", "C5",
+                                                     "C4", "C3", "C2", "C1", "P2", "P4"}));
+  EXPECT_EQ(synonymsOf(result), "pictures: photo;");
+}
+
+TEST_F(ClosestSynonyms, StandForAWordFoundNowhere) {
+  Synonyms synonyms({dir_.file("synonyms.tsv")});
+  // No row holds "stills", and no term is near it: its synonym stands for it.
+  SearchResult result = ask("stills zqxj", expanding(), &synonyms);
+  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"P2", "P4"}));
+  EXPECT_EQ(synonymsOf(result), "stills: photo (found nowhere);");
+  ASSERT_TRUE(result.closest);
+  EXPECT_EQ(result.closest->used, std::vector<std::string>{"stills"});
+  EXPECT_EQ(result.closest->unknown, std::vector<std::string>{"zqxj"});
+
+  // "snapshot" is repaired to the library's "snapshop"; its synonyms are
+  // still those of the word as asked, which the table knows.
+  result = ask("snapshot zqxj", expanding(), &synonyms);
+  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"S1", "P2", "P4"}));
+  EXPECT_EQ(synonymsOf(result), "snapshot: photo;");
+}
+
+TEST_F(ClosestSynonyms, LeavesOutWhatWouldMatchTheWordAgainOrWeighWhereItDoesNot) {
+  Synonyms synonyms({dir_.file("synonyms.tsv")});
+  // "photo" begins "photograph": it would match the word's own rows again,
+  // and add to their weight.
+  SearchResult result = ask("photograph zqxj", expanding(), &synonyms);
+  EXPECT_EQ(idsOf(result), std::vector<std::string>{"P4"});
+  EXPECT_EQ(synonymsOf(result), "");
+
+  // "pictures" is too common to weigh: its synonym weighs nothing either,
+  // and the rows holding the word come newest first.
+  SearchTuning tuning = expanding();
+  tuning.closestCommonRows = 5;
+  result = ask("pictures zqxj", tuning, &synonyms);
+  const std::vector<std::string> ids = idsOf(result);
+  EXPECT_EQ(ids, (std::vector<std::string>{"P1", "C10", "C9", "C8", "C7", "C6", "C5", "C4", "C3",
+                                           "C2", "C1"}));
+  EXPECT_EQ(synonymsOf(result), "");
+}
+
+TEST_F(ClosestSynonyms, NoTableOrExpansionOffGivesTheAnswersOfNone) {
+  Synonyms missing({dir_.file("missing.tsv")});
+  Synonyms empty({dir_.file("empty.tsv")});
+  Synonyms table({dir_.file("synonyms.tsv")});
+  struct Setting {
+    const char* what;
+    SearchTuning tuning;
+    Synonyms* synonyms;
+  };
+  SearchTuning off = expanding();
+  off.closestSynonyms = SearchTuning{}.closestSynonyms;
+  const Setting settings[] = {
+      {"no table found", expanding(), &missing},
+      {"an empty table", expanding(), &empty},
+      {"the expansion off, as by default", off, &table},
+  };
+  for (const char* question : {"pictures zqxj", "photos of the lake zqxj", "budget pictures zqxj",
+                               "photograph zqxj", "pictures lake", "snapshot zqxj"}) {
+    const SearchResult none = ask(question, expanding(), nullptr);
+    ASSERT_FALSE(none.dictations.empty()) << question;
+    for (const Setting& setting : settings) {
+      const SearchResult result = ask(question, setting.tuning, setting.synonyms);
+      EXPECT_EQ(idsOf(result), idsOf(none)) << question << ", " << setting.what;
+      ASSERT_EQ(result.closest.has_value(), none.closest.has_value()) << question;
+      if (!none.closest) continue;
+      EXPECT_EQ(result.closest->used, none.closest->used) << question << ", " << setting.what;
+      EXPECT_EQ(result.closest->unknown, none.closest->unknown) << question;
+      EXPECT_TRUE(result.closest->synonyms.empty()) << question << ", " << setting.what;
+    }
+  }
+}
+
+}  // namespace
