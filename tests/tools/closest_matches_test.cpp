@@ -280,21 +280,29 @@ INSERT INTO dictations (id, created_at, final_text, status) VALUES
   ('C4', 1700000400, 'Renew the car insurance before today.', 'done'),
   ('X', 1700000500, 'Car wash on Saturday', 'done');
 )sql");
-  EXPECT_EQ(searchIn(dir, {{"query", "renew car insurance zqxj"}, {"limit", 2}}),
-            "No dictations found.\n"
-            "Closest matches for \"renew\", \"car\", \"insurance\", best first; near-copies (the "
-            "same words but for numbers, dates and times) are folded under the best of them, and "
-            "`offset` counts them as shown; left out \"zqxj\", found nowhere:\n\n"
-            "[2023-11-14T22:20:00Z \u00B7 id C4]\nRenew the car insurance before today.\n"
-            "[3 more like this: id C2, id C1, id C3]\n\n"
-            "[2023-11-14T22:13:20Z \u00B7 id P]\nRenewal of the car insurance: the new policy "
-            "starts on the 1st, with a deductible of 300 and the bonus kept.");
+  // The program reads "insurance" also as "policy" where its build made
+  // the synonym table.
+  const std::string policy =
+      PARLINO_SYNONYM_TABLE_BUILT ? "; \"insurance\" also read as \"policy\"" : "";
+  EXPECT_EQ(
+      searchIn(dir, {{"query", "renew car insurance zqxj"}, {"limit", 2}}),
+      "No dictations found.\n"
+      "Closest matches for \"renew\", \"car\", \"insurance\", best first" +
+          policy +
+          "; near-copies (the "
+          "same words but for numbers, dates and times) are folded under the best of them, and "
+          "`offset` counts them as shown; left out \"zqxj\", found nowhere:\n\n"
+          "[2023-11-14T22:20:00Z \u00B7 id C4]\nRenew the car insurance before today.\n"
+          "[3 more like this: id C2, id C1, id C3]\n\n"
+          "[2023-11-14T22:13:20Z \u00B7 id P]\nRenewal of the car insurance: the new policy "
+          "starts on the 1st, with a deductible of 300 and the bonus kept.");
   // `offset` counts the folded rows: the next page starts after all five.
   EXPECT_EQ(searchIn(dir, {{"query", "renew car insurance zqxj"}, {"limit", 2}, {"offset", 5}}),
             "No dictations found.\n"
-            "Closest matches for \"renew\", \"car\", \"insurance\", best first, from the 6th on; "
-            "left out \"zqxj\", found nowhere:\n\n"
-            "[2023-11-14T22:21:40Z \u00B7 id X]\nCar wash on Saturday");
+            "Closest matches for \"renew\", \"car\", \"insurance\", best first, from the 6th on" +
+                policy +
+                "; left out \"zqxj\", found nowhere:\n\n"
+                "[2023-11-14T22:21:40Z \u00B7 id X]\nCar wash on Saturday");
 }
 
 // A question naming the kind of app: a row made in a mail app holds "email"

@@ -207,9 +207,9 @@ double termScore(double idf, double frequency, double size, double averageSize) 
 // expression's order, as FTS5 sums them; then, for each word the row holds
 // in none of its own forms, its best synonym. A synonym stands in for its
 // word, so a row holding the word gains nothing from holding a synonym too,
-// and one holding several synonyms of it counts one. The words held, where
-// the phrase that holds them tells (PhraseRows::telling), are those of its
-// own forms and those its synonym stands in for.
+// and one holding several synonyms of it counts one. The words held are
+// those whose own forms the row holds, where the phrase tells
+// (PhraseRows::telling).
 class WordScores {
  public:
   // `synonyms`: whether any phrase is a synonym's; without, a row's score
@@ -221,7 +221,6 @@ class WordScores {
     score_ = 0;
     own_ = 0;
     held_ = 0;
-    synonymHeld_ = 0;
     std::fill(synonyms_.begin(), synonyms_.end(), 0.0);
   }
 
@@ -229,7 +228,6 @@ class WordScores {
     const uint64_t bit = uint64_t{1} << phrase.word;
     if (phrase.synonym) {
       synonyms_[phrase.word] = std::max(synonyms_[phrase.word], score);
-      if (telling) synonymHeld_ |= bit;
       return;
     }
     score_ += score;
@@ -246,13 +244,12 @@ class WordScores {
     return score;
   }
 
-  uint64_t held() const { return held_ | (synonymHeld_ & ~own_); }
+  uint64_t held() const { return held_; }
 
  private:
   double score_ = 0;
   uint64_t own_ = 0;
   uint64_t held_ = 0;
-  uint64_t synonymHeld_ = 0;
   std::vector<double> synonyms_;
 };
 
@@ -401,20 +398,14 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     // The least weight of the word's own phrases read; none for a word
     // found nowhere, which no row holds to be outweighed.
     std::optional<double> least;
-    // A synonym holds its word only where the word's own forms would: a
-    // word too common to put a row first leaves its synonyms unable to.
-    bool ownTells = true;
     if (phrases_[i].synonym) {
       bool own = false;
-      ownTells = false;
       for (size_t j = 0; j < phrases_.size(); ++j) {
         if (phrases_[j].synonym || phrases_[j].word != phrases_[i].word) continue;
         own = true;
         if (!phraseRows_[j].fetched || phraseRows_[j].hits.empty()) continue;
         least = least ? std::min(*least, phraseRows_[j].idf) : phraseRows_[j].idf;
-        ownTells = ownTells || phraseRows_[j].telling;
       }
-      if (!own) ownTells = true;
       // A word too common to weigh leaves its synonyms out too: they would
       // weigh where the word itself does not.
       if (own && !least) continue;
@@ -452,7 +443,10 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     // A form no row holds ranks nothing: a stem that is no word's beginning
     // beside a word too common to read leaves the ranking empty.
     any = any || !hits->empty();
-    const bool telling = phrases_[i].holds && ownTells &&
+    // A synonym weighs, but never holds its word: a row holding more of the
+    // words asked, as asked, comes first, and words of the same meaning
+    // only order the rows holding as many.
+    const bool telling = phrases_[i].holds && !phrases_[i].synonym &&
                          static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
     phraseRows_[i] = {std::move(*hits), idf, true, telling};
   }

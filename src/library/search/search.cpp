@@ -49,10 +49,11 @@
 //      way reads, so a second edit is seen only past them; a word with none
 //      near, or outside the thresholds, is left out, and named; a repair
 //      that gives a word asked for beside it adds nothing;
-//   synonyms: with SearchTuning::closestSynonyms above 0 and the process's
-//      table of WordNet's synonyms (synonyms.h), each word, one found nowhere
-//      too, is also matched as its first synonyms; a synonym counts only in a
-//      row lacking its word, weighing less than the word (closest_ranking);
+//   synonyms: with the process's table of WordNet's synonyms (synonyms.h),
+//      each word, one found nowhere too, is also matched as its first
+//      SearchTuning::closestSynonyms synonyms; a synonym counts only in a
+//      row lacking its word, weighing less than the word, and never holds
+//      it, so it only orders rows holding as many words (closest_ranking);
 //   4. ranked: the words are scored by bm25 over both columns, newest first
 //      among equals, the filter applied to each row (closest_ranking): each
 //      form's rows are read once, rarest first, every row's score is bounded

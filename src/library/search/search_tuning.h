@@ -95,11 +95,13 @@ struct SearchTuning {
   // one weighs against the word itself. A synonym's bm25 weight is its
   // own or the word's, whichever is lower, times closestSynonymWeight
   // (below 1), so a row holding the word beats one holding only a synonym,
-  // other things equal. 0 synonyms: none is read, and the table is never loaded. Off:
-  // on the quality benchmark, 3 synonyms at 0.7 found more of the questions
-  // asked in other words (20k: 74% to 84% in the top 10), and lost one
-  // question asked in the dictation's own words at 1M.
-  int closestSynonyms = 0;
+  // other things equal; a synonym never counts as holding its word, so it
+  // only orders rows holding as many of the words asked. 0 synonyms: none
+  // is read, and the table is never loaded. On the quality benchmark, 3
+  // synonyms at 0.7 found more of the questions asked in other words (20k:
+  // 80% to 90% in the top 10; 1M: 40% to 50%) and lost no question of any
+  // other kind.
+  int closestSynonyms = 3;
   double closestSynonymWeight = 0.7;
   // Repairing a word found nowhere (closest_repair): the letters it must
   // have to be repaired at all, fewer leaving too many terms one edit away

@@ -150,11 +150,11 @@ TEST_F(ClosestSynonyms, NoTableOrExpansionOffGivesTheAnswersOfNone) {
     Synonyms* synonyms;
   };
   SearchTuning off = expanding();
-  off.closestSynonyms = SearchTuning{}.closestSynonyms;
+  off.closestSynonyms = 0;
   const Setting settings[] = {
       {"no table found", expanding(), &missing},
       {"an empty table", expanding(), &empty},
-      {"the expansion off, as by default", off, &table},
+      {"the expansion off", off, &table},
   };
   for (const char* question : {"pictures zqxj", "photos of the lake zqxj", "budget pictures zqxj",
                                "photograph zqxj", "pictures lake", "snapshot zqxj"}) {
