@@ -85,9 +85,9 @@ class Library {
                                int64_t textBytes = kWholeText, int64_t closestSkipped = 0);
 
   // The figures of an overview of the rows `request` admits (overview.cpp),
-  // all read in one transaction; `edgesFor` gives its buckets' edges once the
-  // first and last rows are known.
-  Overview overview(const OverviewRequest& request, const BucketEdges& edgesFor);
+  // all read in one transaction; the calendar's `edgesFor` gives its
+  // buckets' edges once the first and last rows are known.
+  Overview overview(const OverviewRequest& request, const OverviewCalendar& calendar);
 
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.

@@ -69,8 +69,25 @@ struct Overview {
   std::vector<OverviewWord> standout;
 };
 
+// A day on the user's calendar: from its first instant up to the next day's.
+struct LocalDay {
+  double start = 0;
+  double end = 0;
+};
+
+// The local day an instant falls on.
+using LocalDayOf = std::function<LocalDay(double at)>;
+
 // The edges of the buckets (ascending instants, one more than the buckets)
 // for a period whose admitted rows run from `first` to `last`.
 using BucketEdges = std::function<std::vector<double>(double first, double last)>;
+
+// How an overview places its rows on the user's calendar. Each edge is the
+// first instant of a day as `dayOf` gives them, so that the rows are counted
+// by day and the days by bucket.
+struct OverviewCalendar {
+  LocalDayOf dayOf;
+  BucketEdges edgesFor;
+};
 
 }  // namespace parlino
