@@ -17,7 +17,12 @@ struct OverviewRequest {
   RowFilter filter;
   std::optional<std::string> query;
   // Rows whose texts are read at most: past it, an even sample of the rows.
-  int64_t rowBudget = 30000;
+  // Each costs some 3 microseconds (its row found and its text cut into
+  // words); over the whole library the exact count alone reads every page,
+  // some 200 ms at a million rows, and this many leaves the answer within a
+  // quarter of a second, while a share read from the sample (an app's, an
+  // hour's) is still within about a percentage point of the period's.
+  int64_t rowBudget = 10000;
 };
 
 // The overview's tunables, each with what it bounds.
