@@ -182,6 +182,8 @@ class Library {
 
   // Opens `path` read-only or immutable; SQLite's result code.
   int openWith(const std::string& path, bool immutable);
+  // The SQL function the overview's count hands its rows to (overview.cpp).
+  static int defineOverviewFunction(sqlite::Connection& connection);
   // The first read of a fresh connection, which is where SQLite finds out
   // whether it can use the write-ahead log; SQLite's extended result code.
   // Sets `version` to the schema's version when the read succeeds.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -41,7 +42,6 @@ namespace parlino {
 
 namespace {
 
-namespace Row = statements::overviewRow;
 namespace Sample = statements::overviewSampleColumn;
 
 // Keeps an even sample of the rows offered one at a time, whose number is
@@ -381,7 +381,76 @@ std::vector<OverviewWord> standoutWords(sqlite::Connection& connection, IndexPag
   return found;
 }
 
+// What the count learns of the rows it admits, one row at a time, from
+// parlino_overview_row: the first and the last, the days, the sample.
+struct Tally {
+  Tally(const RowFilter& filter, const LocalDayOf& dayOf, int64_t budget)
+      : check(filter), days(dayOf), sample(budget), appFiltered(filter.appFolded.has_value()) {}
+
+  void add(int64_t seq, double at) {
+    if (dictations == 0 || at < firstAt || (at == firstAt && seq < firstSeq)) {
+      firstAt = at;
+      firstSeq = seq;
+    }
+    if (dictations == 0 || at > lastAt || (at == lastAt && seq > lastSeq)) {
+      lastAt = at;
+      lastSeq = seq;
+    }
+    ++dictations;
+    days.add(at);
+    sample.offer(seq);
+  }
+
+  RowCheck check;
+  DayCounts days;
+  EvenSample sample;
+  bool appFiltered;
+  int64_t dictations = 0;
+  double firstAt = 0;
+  double lastAt = 0;
+  int64_t firstSeq = 0;
+  int64_t lastSeq = 0;
+  // What went wrong within SQLite's call (a zone's rules, a name's
+  // folding), thrown again once SQLite has returned: nothing may be thrown
+  // through it.
+  std::exception_ptr failure;
+};
+
+constexpr const char* kTallyType = "parlino_overview_tally";
+
+// parlino_overview_row(tally, seq, created_at, app_name): adds the row to the
+// tally unless its app is not the filter's; 1 when added, else 0.
+void overviewRow(sqlite3_context* context, int, sqlite3_value** values) {
+  auto* tally = static_cast<Tally*>(sqlite3_value_pointer(values[0], kTallyType));
+  if (tally == nullptr) {
+    sqlite3_result_error(context, "parlino_overview_row needs the overview's tally", -1);
+    return;
+  }
+  try {
+    if (tally->appFiltered) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(values[3]));
+      const std::string_view app =
+          name != nullptr
+              ? std::string_view(name, static_cast<size_t>(sqlite3_value_bytes(values[3])))
+              : std::string_view();
+      if (!tally->check.admitsApp(app)) {
+        sqlite3_result_int(context, 0);
+        return;
+      }
+    }
+    tally->add(sqlite3_value_int64(values[1]), sqlite3_value_double(values[2]));
+    sqlite3_result_int(context, 1);
+  } catch (...) {
+    tally->failure = std::current_exception();
+    sqlite3_result_error(context, "the overview's tally failed", -1);
+  }
+}
+
 }  // namespace
+
+int Library::defineOverviewFunction(sqlite::Connection& connection) {
+  return connection.defineFunction("parlino_overview_row", 4, overviewRow);
+}
 
 Overview Library::overview(const OverviewRequest& request, const OverviewCalendar& calendar) {
   connection_.startOperation(kTooLong, kTimeLimit);
@@ -399,43 +468,35 @@ Overview Library::overview(const OverviewRequest& request, const OverviewCalenda
   }
 
   // 1. count
+  Tally tally(filter, calendar.dayOf, request.rowBudget);
+  const sqlite::Named handed{":tally", sqlite::Pointer{&tally, kTallyType}};
   sqlite::Statement rows;
   if (request.query) {
     const RowFilter bounded = withWindowBounds(filter, kOverviewWindow);
-    rows = connection_.prepare(statements::filtered(statements::overviewMatches),
-                               bounded.bindings({{":expression", std::string_view(expression)}}));
+    rows = connection_.prepare(
+        statements::filtered(statements::overviewMatches),
+        bounded.bindings({{":expression", std::string_view(expression)}, handed}));
   } else if (filter.windowed() && indexes().createdAt) {
     rows = connection_.prepare(
         statements::filtered(filter.until ? statements::overviewBetween : statements::overviewFrom),
-        filter.bindings());
+        filter.bindings({handed}));
   } else {
-    rows = connection_.prepare(statements::filtered(statements::overviewScan), filter.bindings());
+    rows = connection_.prepare(statements::filtered(statements::overviewScan),
+                               filter.bindings({handed}));
   }
-  RowCheck check(filter);
-  DayCounts days(calendar.dayOf);
-  EvenSample sample(request.rowBudget);
-  double firstAt = 0;
-  double lastAt = 0;
-  int64_t firstSeq = 0;
-  int64_t lastSeq = 0;
-  while (rows.step()) {
-    if (filter.appFolded && !check.admitsApp(rows.bytes(Row::kAppName))) continue;
-    const int64_t seq = rows.integer(Row::kSeq);
-    const double at = rows.real(Row::kCreatedAt);
-    if (overview.dictations == 0 || at < firstAt || (at == firstAt && seq < firstSeq)) {
-      firstAt = at;
-      firstSeq = seq;
-    }
-    if (overview.dictations == 0 || at > lastAt || (at == lastAt && seq > lastSeq)) {
-      lastAt = at;
-      lastSeq = seq;
-    }
-    ++overview.dictations;
-    days.add(at);
-    sample.offer(seq);
+  try {
+    rows.step();
+  } catch (const MCPError&) {
+    if (tally.failure) std::rethrow_exception(tally.failure);
+    throw;
   }
+  overview.dictations = rows.integer(statements::overviewCount::kAdmitted);
+  rows.reset();
   if (overview.dictations == 0) return overview;
-  overview.buckets = days.counts(calendar.edgesFor(firstAt, lastAt));
+  overview.buckets = tally.days.counts(calendar.edgesFor(tally.firstAt, tally.lastAt));
+  const EvenSample& sample = tally.sample;
+  const int64_t firstSeq = tally.firstSeq;
+  const int64_t lastSeq = tally.lastSeq;
 
   // 2. sample, and 3. words
   sqlite::Statement row = connection_.prepare(

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/mcp_error.h"
 #include "support/fixture.h"
 
 using namespace parlino;
@@ -206,4 +207,20 @@ TEST_F(OverviewTest, DaysFallInTheBucketsThatHoldThem) {
                                   std::to_string(edges[i + 1])))
         << "bucket " << i;
   }
+}
+
+TEST_F(OverviewTest, WhatFailsWhileCountingIsWhatTheCallerSees) {
+  // The rows are counted within SQLite's own call; what fails there must
+  // come out as itself, not as a failed statement.
+  OverviewCalendar calendar = utcDays();
+  calendar.dayOf = [](double) -> LocalDay { throw MCPError::invalidParams("no such day"); };
+  Library library(path_);
+  try {
+    library.overview({}, calendar);
+    FAIL() << "no error";
+  } catch (const MCPError& error) {
+    EXPECT_STREQ(error.what(), "no such day");
+  }
+  // And the library reads on afterwards.
+  EXPECT_EQ(library.overview({}, utcDays()).dictations, 6);
 }

@@ -53,6 +53,12 @@ Statement Connection::prepare(const char* sql, std::span<const Named> values) {
   return statement;
 }
 
+int Connection::defineFunction(const char* name, int arguments,
+                               void (*call)(sqlite3_context*, int, sqlite3_value**)) {
+  return sqlite3_create_function_v2(db_.get(), name, arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                    nullptr, call, nullptr, nullptr, nullptr);
+}
+
 int Connection::execute(const char* sql) {
   return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
 }

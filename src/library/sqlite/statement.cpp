@@ -72,6 +72,12 @@ void Statement::bind(int position, Blob blob) {
   if (rc != SQLITE_OK) connection_->raise(rc);
 }
 
+void Statement::bind(int position, Pointer pointer) {
+  const int rc =
+      sqlite3_bind_pointer(statement_.get(), position, pointer.address, pointer.type, nullptr);
+  if (rc != SQLITE_OK) connection_->raise(rc);
+}
+
 bool Statement::step() {
   const int rc = sqlite3_step(statement_.get());
   if (rc == SQLITE_ROW) return true;

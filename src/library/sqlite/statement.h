@@ -22,9 +22,17 @@ struct Blob {
 // SQL's NULL, for a parameter that stands for "none" (a filter not set).
 struct Null {};
 
+// An object of ours handed through a statement to a function of ours
+// (sqlite3_bind_pointer): SQL sees NULL, and only a function asking for the
+// same `type` gets the address back.
+struct Pointer {
+  void* address;
+  const char* type;  // a string that outlives the statement
+};
+
 // One value for a placeholder. Text and blobs are bound where they lie, so
 // they must outlive the statement's next reset.
-using Value = std::variant<int64_t, double, std::string_view, Blob, Null>;
+using Value = std::variant<int64_t, double, std::string_view, Blob, Null, Pointer>;
 
 // A value for a named parameter (":limit"). The name must outlive the bind.
 struct Named {
@@ -59,6 +67,7 @@ class Statement {
   void bind(int position, std::string_view text);
   void bind(int position, Blob blob);
   void bind(int position, Null);
+  void bind(int position, Pointer pointer);
 
   // True for a row, false at the end. Anything else (a lock that outlasted
   // the busy timeout, a corrupt page, the time limit) throws.
