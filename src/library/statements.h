@@ -124,8 +124,8 @@ enum Column { kFrom, kTo, kRows };
 // the overview counts them by, reading no text, and yields how many of them
 // it admitted. Their status lies past a row's texts, so each row is read to
 // its end, but never copied, and SQLite calls the function for each row
-// itself: a million rows stepped out to the caller one by one cost an
-// eighth more. The function is an aggregate's argument, never a condition,
+// itself: a million rows stepped out to the caller one by one cost tens of
+// milliseconds more. The function is an aggregate's argument, never a condition,
 // so that SQLite cannot call it for a row before the others have admitted it.
 //
 // Over the whole library, or where no index on created_at helps: every row of
