@@ -382,7 +382,7 @@ std::vector<OverviewWord> standoutWords(sqlite::Connection& connection, IndexPag
 }
 
 // What the count learns of the rows it admits, one row at a time, from
-// parlino_overview_row: the first and the last, the days, the sample.
+// parlino_overview_tally: the first and the last, the days, the sample.
 struct Tally {
   Tally(const RowFilter& filter, const LocalDayOf& dayOf, int64_t budget)
       : check(filter), days(dayOf), sample(budget), appFiltered(filter.appFolded.has_value()) {}
@@ -418,14 +418,17 @@ struct Tally {
 
 constexpr const char* kTallyType = "parlino_overview_tally";
 
-// parlino_overview_row(tally, seq, created_at, app_name): adds the row to the
-// tally unless its app is not the filter's; 1 when added, else 0.
-void overviewRow(sqlite3_context* context, int, sqlite3_value** values) {
+// parlino_overview_tally(tally, seq, created_at, app_name), an aggregate:
+// adds each row to the tally unless its app is not the filter's; yields how
+// many it added.
+void tallyRow(sqlite3_context* context, int, sqlite3_value** values) {
   auto* tally = static_cast<Tally*>(sqlite3_value_pointer(values[0], kTallyType));
-  if (tally == nullptr) {
-    sqlite3_result_error(context, "parlino_overview_row needs the overview's tally", -1);
+  auto** held = static_cast<Tally**>(sqlite3_aggregate_context(context, sizeof(Tally*)));
+  if (tally == nullptr || held == nullptr) {
+    sqlite3_result_error(context, "parlino_overview_tally needs the overview's tally", -1);
     return;
   }
+  *held = tally;
   try {
     if (tally->appFiltered) {
       const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(values[3]));
@@ -433,23 +436,24 @@ void overviewRow(sqlite3_context* context, int, sqlite3_value** values) {
           name != nullptr
               ? std::string_view(name, static_cast<size_t>(sqlite3_value_bytes(values[3])))
               : std::string_view();
-      if (!tally->check.admitsApp(app)) {
-        sqlite3_result_int(context, 0);
-        return;
-      }
+      if (!tally->check.admitsApp(app)) return;
     }
     tally->add(sqlite3_value_int64(values[1]), sqlite3_value_double(values[2]));
-    sqlite3_result_int(context, 1);
   } catch (...) {
     tally->failure = std::current_exception();
     sqlite3_result_error(context, "the overview's tally failed", -1);
   }
 }
 
+void tallyTotal(sqlite3_context* context) {
+  auto** held = static_cast<Tally**>(sqlite3_aggregate_context(context, 0));
+  sqlite3_result_int64(context, held != nullptr && *held != nullptr ? (*held)->dictations : 0);
+}
+
 }  // namespace
 
 int Library::defineOverviewFunction(sqlite::Connection& connection) {
-  return connection.defineFunction("parlino_overview_row", 4, overviewRow);
+  return connection.defineAggregate("parlino_overview_tally", 4, tallyRow, tallyTotal);
 }
 
 Overview Library::overview(const OverviewRequest& request, const OverviewCalendar& calendar) {
