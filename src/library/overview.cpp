@@ -484,9 +484,14 @@ Overview Library::overview(const OverviewRequest& request, const OverviewCalenda
     rows = connection_.prepare(
         statements::filtered(filter.until ? statements::overviewBetween : statements::overviewFrom),
         filter.bindings({handed}));
-  } else {
+  } else if (filter.windowed()) {
     rows = connection_.prepare(statements::filtered(statements::overviewScan),
                                filter.bindings({handed}));
+  } else {
+    rows =
+        connection_.prepare(statements::filtered(statements::overviewAll),
+                            std::array<sqlite::Named, 3>{
+                                {{":from", filter.from()}, {":at_most", filter.atMost()}, handed}});
   }
   try {
     rows.step();

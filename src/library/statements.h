@@ -128,8 +128,14 @@ enum Column { kFrom, kTo, kRows };
 // cost tens of milliseconds more. An aggregate, not a condition, so that
 // SQLite cannot call it for a row before the others have admitted it.
 //
-// Over the whole library, or where no index on created_at helps: every row of
-// the filter's range, in seq order.
+// Over the whole library: every row of the filter's range, in seq order,
+// with no window to test on each of a million rows.
+inline constexpr const char* overviewAll = R"sql(
+SELECT parlino_overview_tally(:tally, seq, created_at, app_name) FROM dictations
+WHERE status = 'done' AND seq {range})sql";
+
+// A window where no index on created_at helps: every row of the filter's
+// range, in seq order.
 inline constexpr const char* overviewScan = R"sql(
 SELECT parlino_overview_tally(:tally, seq, created_at, app_name) FROM dictations
 WHERE status = 'done' AND seq {range} AND {window})sql";
