@@ -1,17 +1,19 @@
 // Overview: the figures of a period, read in one transaction, bounded
 // whatever the period's size.
 //   1. count: every finished row the filter (and the query's words) admits
-//      is stepped over once, reading its seq, creation time and app name but
-//      no text: through the created_at index for a window, in seq order for
-//      the whole library, through FTS5 for words. Each row's creation time is
-//      kept as whole seconds (four bytes), so that the buckets, whose edges
-//      depend on the first and last row, are counted exactly afterwards;
+//      is read once, its seq, creation time and app name but no text, and
+//      handed by SQLite itself to the tally (parlino_overview_tally): through
+//      the created_at index for a window, in seq order for the whole library,
+//      through FTS5 for words. The rows are counted by local day (DayCounts),
+//      so that the buckets, whose edges depend on the first and last row, are
+//      counted exactly afterwards from a few thousand days;
 //   2. sample: the rows whose texts are read. All of them up to the budget;
 //      beyond it an even sample of the rows in the order the count met them,
 //      kept while counting by thinning out every other row whenever the kept
 //      rows fill twice the budget (EvenSample), then taken evenly from those;
 //   3. words: each sampled text is cut by the full-text index's own
-//      tokenizer; the apps, hours, minutes and words are the sample's;
+//      tokenizer, its words counted in one flat table (WordTable); the apps,
+//      hours, minutes and words are the sample's;
 //   4. standing out: the sample's words that are not function words, weighed
 //      by count x log(rows of the index / rows holding the word), the rows
 //      holding each looked up in FTS5's vocabulary, the most promising first,
