@@ -114,7 +114,7 @@ int Library::openWith(const std::string& path, bool immutable) {
   if (rc != SQLITE_OK) return rc;
   immutable_ = immutable;
   connection_.setBusyTimeout(kBusyTimeout);
-  return SQLITE_OK;
+  return defineOverviewFunction(connection_);
 }
 
 int Library::firstRead(std::optional<int64_t>& version) {

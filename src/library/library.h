@@ -87,9 +87,9 @@ class Library {
                                int64_t textBytes = kWholeText, int64_t closestSkipped = 0);
 
   // The figures of an overview of the rows `request` admits (overview.cpp),
-  // all read in one transaction; `edgesFor` gives its buckets' edges once the
-  // first and last rows are known.
-  Overview overview(const OverviewRequest& request, const BucketEdges& edgesFor);
+  // all read in one transaction; the calendar's `edgesFor` gives its
+  // buckets' edges once the first and last rows are known.
+  Overview overview(const OverviewRequest& request, const OverviewCalendar& calendar);
 
   // One dictation by id, in any state: exact upper-cased id first, then an
   // ASCII case-insensitive match.
@@ -184,6 +184,8 @@ class Library {
 
   // Opens `path` read-only or immutable; SQLite's result code.
   int openWith(const std::string& path, bool immutable);
+  // The SQL function the overview's count hands its rows to (overview.cpp).
+  static int defineOverviewFunction(sqlite::Connection& connection);
   // The first read of a fresh connection, which is where SQLite finds out
   // whether it can use the write-ahead log; SQLite's extended result code.
   // Sets `version` to the schema's version when the read succeeds.

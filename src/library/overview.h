@@ -17,7 +17,12 @@ struct OverviewRequest {
   RowFilter filter;
   std::optional<std::string> query;
   // Rows whose texts are read at most: past it, an even sample of the rows.
-  int64_t rowBudget = 30000;
+  // Each costs some 3 microseconds (its row found and its text cut into
+  // words); over the whole library the exact count alone reads every page,
+  // some 200 ms at a million rows, and this many leaves the answer within a
+  // quarter of a second, while a share read from the sample (an app's, an
+  // hour's) is still within about a percentage point of the period's.
+  int64_t rowBudget = 10000;
 };
 
 // The overview's tunables, each with what it bounds.
@@ -69,8 +74,25 @@ struct Overview {
   std::vector<OverviewWord> standout;
 };
 
+// A day on the user's calendar: from its first instant up to the next day's.
+struct LocalDay {
+  double start = 0;
+  double end = 0;
+};
+
+// The local day an instant falls on.
+using LocalDayOf = std::function<LocalDay(double at)>;
+
 // The edges of the buckets (ascending instants, one more than the buckets)
 // for a period whose admitted rows run from `first` to `last`.
 using BucketEdges = std::function<std::vector<double>(double first, double last)>;
+
+// How an overview places its rows on the user's calendar. Each edge is the
+// first instant of a day as `dayOf` gives them, so that the rows are counted
+// by day and the days by bucket.
+struct OverviewCalendar {
+  LocalDayOf dayOf;
+  BucketEdges edgesFor;
+};
 
 }  // namespace parlino

@@ -14,6 +14,9 @@ namespace {
 // more than this many distinct names is folded afresh rather than remembered
 // without bound.
 constexpr size_t kRememberedNames = 1024;
+// The first names met are kept in a list looked through before any hashing:
+// a library's handful of apps, against which a scan checks a million rows.
+constexpr size_t kListedNames = 16;
 
 sqlite::Value orNull(std::optional<double> value) {
   if (value) return *value;
@@ -129,12 +132,19 @@ bool RowCheck::admits(int64_t seq, bool inWindow, std::string_view appName) {
 bool RowCheck::admitsApp(std::string_view appName) {
   if (!appFolded_) return true;
   if (appName.empty()) return false;
-  const std::string key(appName);
+  for (const auto& [name, same] : listed_) {
+    if (name == appName) return same;
+  }
+  std::string key(appName);
   if (const auto found = seen_.find(key); found != seen_.end()) return found->second;
   // Compared as the header shows the name: ill-formed bytes repaired first.
   const bool same = foldedForComparison(sanitizeUtf8(appName)) == *appFolded_;
+  if (listed_.size() < kListedNames) {
+    listed_.emplace_back(std::move(key), same);
+    return same;
+  }
   if (seen_.size() >= kRememberedNames) seen_.clear();
-  seen_.emplace(key, same);
+  seen_.emplace(std::move(key), same);
   return same;
 }
 

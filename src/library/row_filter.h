@@ -83,6 +83,7 @@ class RowCheck {
   int64_t atMost_;
   int64_t from_;
   std::optional<std::string> appFolded_;
+  std::vector<std::pair<std::string, bool>> listed_;
   std::unordered_map<std::string, bool> seen_;
 };
 

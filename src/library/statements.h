@@ -119,39 +119,49 @@ namespace windowRow {
 enum Column { kFrom, kTo, kRows };
 }  // namespace windowRow
 
-// The overview's statements: each yields the finished rows the filter's
-// range and window admit, with what the overview counts them by, reading no
-// text. Its status lies past a row's texts, so each row is read to its end,
-// but never copied.
+// The overview's statements: each hands the finished rows the filter's
+// range and window admit to the aggregate parlino_overview_tally
+// (overview.cpp) with what the overview counts them by, reading no text,
+// and yields how many of them it admitted. Their status lies past a row's
+// texts, so each row is read to its end, but never copied, and SQLite hands
+// each row over itself: a million rows stepped out to the caller one by one
+// cost tens of milliseconds more. An aggregate, not a condition, so that
+// SQLite cannot call it for a row before the others have admitted it.
 //
-// Over the whole library, or where no index on created_at helps: every row of
-// the filter's range, in seq order.
+// Over the whole library: every row of the filter's range, in seq order,
+// with no window to test on each of a million rows.
+inline constexpr const char* overviewAll = R"sql(
+SELECT parlino_overview_tally(:tally, seq, created_at, app_name) FROM dictations
+WHERE status = 'done' AND seq {range})sql";
+
+// A window where no index on created_at helps: every row of the filter's
+// range, in seq order.
 inline constexpr const char* overviewScan = R"sql(
-SELECT seq, created_at, app_name FROM dictations
+SELECT parlino_overview_tally(:tally, seq, created_at, app_name) FROM dictations
 WHERE status = 'done' AND seq {range} AND {window})sql";
 
 // A window with a start and no end, found through the created_at index ("+seq"
 // keeps SQLite from walking the table in seq order instead).
 inline constexpr const char* overviewFrom = R"sql(
-SELECT seq, created_at, app_name FROM dictations
+SELECT parlino_overview_tally(:tally, seq, created_at, app_name) FROM dictations
 WHERE created_at >= :since AND status = 'done' AND +seq {range} AND {window})sql";
 
 // A window with an end, found through the created_at index; -9e999 is minus
 // infinity, below every number, where the window has no start.
 inline constexpr const char* overviewBetween = R"sql(
-SELECT seq, created_at, app_name FROM dictations
+SELECT parlino_overview_tally(:tally, seq, created_at, app_name) FROM dictations
 WHERE created_at >= coalesce(:since, -9e999) AND created_at < :until AND status = 'done'
   AND +seq {range} AND {window})sql";
 
 // The rows holding every word of :expression: FTS5 serves their rowids, and
 // each is looked up by seq.
 inline constexpr const char* overviewMatches = R"sql(
-SELECT d.seq, d.created_at, d.app_name
+SELECT parlino_overview_tally(:tally, d.seq, d.created_at, d.app_name)
 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid
 WHERE dictations_fts MATCH :expression AND d.status = 'done' AND f.rowid {range} AND {window})sql";
-namespace overviewRow {
-enum Column { kSeq, kCreatedAt, kAppName };
-}  // namespace overviewRow
+namespace overviewCount {
+enum Column { kAdmitted };
+}  // namespace overviewCount
 
 // One row of the overview's sample: what its apps, hours, minutes and words
 // are counted from, the text as a listing shows it, cut as `recent` cuts it.

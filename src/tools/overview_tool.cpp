@@ -63,12 +63,15 @@ std::string dictationOverview(const nlohmann::json& arguments, const ToolContext
     end = std::max(narrowing.now, *filter.since);
   }
   PeriodBuckets buckets;
-  const Overview overview = context.library.overview(request, [&](double first, double last) {
+  OverviewCalendar calendar;
+  calendar.dayOf = [&](double at) { return calendarDay(at, context.zone); };
+  calendar.edgesFor = [&](double first, double last) {
     start = start.value_or(first);
     end = filter.until || !filter.since ? end.value_or(last) : std::max(*end, last);
     buckets = periodBuckets(*start, *end, context.zone);
     return buckets.edges;
-  });
+  };
+  const Overview overview = context.library.overview(request, calendar);
 
   OverviewFigures figures;
   figures.period = periodText(start, end, context.zone);

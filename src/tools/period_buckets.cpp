@@ -35,6 +35,18 @@ year_month_day calendarDate(double instant, const UserZone& zone) {
   return std::clamp(localDate(within, zone), kFirstDay, kLastDay);
 }
 
+LocalDay calendarDay(double instant, const UserZone& zone) {
+  // Beyond the years a date is held to, the day of the date it is held to,
+  // which does not hold the instant: the same day the edges would give it.
+  if (!(instant >= kEarliest && instant <= kLatest)) {
+    const year_month_day date = calendarDate(instant, zone);
+    return {.start = localDayStart(date, zone),
+            .end = localDayStart(year_month_day{sys_days{date} + days{1}}, zone)};
+  }
+  const LocalDaySpan day = localDaySpan(instant, zone);
+  return {.start = day.start, .end = day.end};
+}
+
 std::string dateText(year_month_day date) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(date.year()),

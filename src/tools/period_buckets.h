@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "library/overview.h"
 #include "tools/time_window.h"
 
 namespace parlino {
@@ -25,6 +26,11 @@ PeriodBuckets periodBuckets(double first, double last, const UserZone& zone);
 // The local date an instant falls on, held within the years 1 to 9999 that
 // the headers can show, so that a stray time asks for no million years.
 std::chrono::year_month_day calendarDate(double instant, const UserZone& zone);
+
+// The local day `instant` falls on, as the buckets' edges bound days; held
+// within the years calendarDate holds dates to, so that an instant beyond
+// them is not within the day given.
+LocalDay calendarDay(double instant, const UserZone& zone);
 
 // "2026-11-02".
 std::string dateText(std::chrono::year_month_day date);

@@ -27,9 +27,11 @@
 
 #include "tools/time_window.h"
 
+#include <unicode/basictz.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -297,6 +299,34 @@ year_month_day localDate(double instant, const UserZone& zone) {
 
 double localDayStart(year_month_day date, const UserZone& zone) {
   return localInstant(zone, date, WallTime{});
+}
+
+LocalDaySpan localDaySpan(double instant, const UserZone& zone) {
+  // Where no transition of the zone's lies within the day, its midnight is
+  // midnight UTC moved by the one offset the clocks keep all day: the offset
+  // and the next transition are table look-ups, where a calendar costs ten
+  // times more, once a day over the thousands of days of a library. On the
+  // days the clocks change, the calendar.
+  constexpr double kMillisecondsPerDay = 86400000.0;
+  const double milliseconds = instant * kMillisecondsPerSecond;
+  const auto* rules = dynamic_cast<const icu::BasicTimeZone*>(zone.zone.get());
+  if (rules != nullptr && std::isfinite(milliseconds)) {
+    int32_t raw = 0;
+    int32_t saving = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone.zone->getOffset(milliseconds, false, raw, saving, status);
+    check(status);
+    const double offset = static_cast<double>(raw) + saving;
+    const double start =
+        std::floor((milliseconds + offset) / kMillisecondsPerDay) * kMillisecondsPerDay - offset;
+    const double end = start + kMillisecondsPerDay;
+    icu::TimeZoneTransition next;
+    if (!rules->getNextTransition(start, true, next) || next.getTime() > end) {
+      return {start / kMillisecondsPerSecond, end / kMillisecondsPerSecond};
+    }
+  }
+  const year_month_day date = localDate(instant, zone);
+  return {localDayStart(date, zone), localDayStart(year_month_day{sys_days{date} + days{1}}, zone)};
 }
 
 std::array<int64_t, 24> localHours(const std::vector<double>& instants, const UserZone& zone) {

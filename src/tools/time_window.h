@@ -68,6 +68,14 @@ std::chrono::year_month_day localDate(double instant, const UserZone& zone);
 // clock shows where midnight is skipped).
 double localDayStart(std::chrono::year_month_day date, const UserZone& zone);
 
+// The local day an instant falls on: from its first instant (localDayStart)
+// up to the next day's.
+struct LocalDaySpan {
+  double start = 0;
+  double end = 0;
+};
+LocalDaySpan localDaySpan(double instant, const UserZone& zone);
+
 // How many of `instants` fall in each hour of the day on the user's clock
 // (index 0 is 00:00 to 01:00).
 std::array<int64_t, 24> localHours(const std::vector<double>& instants, const UserZone& zone);

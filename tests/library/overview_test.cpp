@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/mcp_error.h"
 #include "support/fixture.h"
 
 using namespace parlino;
@@ -59,6 +61,17 @@ std::vector<double> januaryDays(int days) {
   return edges;
 }
 
+// Days in UTC, and buckets of `days` of them from January 1st.
+OverviewCalendar utcDays(int days = 5) {
+  OverviewCalendar calendar;
+  calendar.dayOf = [](double at) {
+    const double start = std::floor(at / kDay) * kDay;
+    return LocalDay{start, start + kDay};
+  };
+  calendar.edgesFor = [days](double, double) { return januaryDays(days); };
+  return calendar;
+}
+
 class OverviewTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -105,8 +118,7 @@ TEST_F(OverviewTest, CountsAndBucketsAreThoseOfPlainSql) {
     OverviewRequest request;
     request.filter = c.filter;
     request.query = c.query;
-    const Overview overview =
-        library.overview(request, [](double, double) { return januaryDays(5); });
+    const Overview overview = library.overview(request, utcDays());
     EXPECT_EQ(overview.dictations, sqlCount(path_, c.where));
     if (overview.dictations == 0) continue;
     ASSERT_EQ(overview.buckets.size(), 5u);
@@ -124,11 +136,13 @@ TEST_F(OverviewTest, ReadsTheRowsItCounts) {
   Library library(path_);
   double first = 0;
   double last = 0;
-  const Overview overview = library.overview({}, [&](double from, double to) {
+  OverviewCalendar calendar = utcDays();
+  calendar.edgesFor = [&](double from, double to) {
     first = from;
     last = to;
     return januaryDays(5);
-  });
+  };
+  const Overview overview = library.overview({}, calendar);
   EXPECT_EQ(first, kJan1 + 10);
   EXPECT_EQ(last, 1735948800 + 20000);
   ASSERT_TRUE(overview.first && overview.last);
@@ -161,8 +175,7 @@ TEST_F(OverviewTest, PastTheBudgetReadsAnEvenSampleAndStillCountsEveryRow) {
     SCOPED_TRACE(budget);
     OverviewRequest request;
     request.rowBudget = budget;
-    const Overview overview =
-        library.overview(request, [](double, double) { return januaryDays(5); });
+    const Overview overview = library.overview(request, utcDays());
     EXPECT_EQ(overview.dictations, 6);
     EXPECT_EQ(overview.sampled, budget);
     EXPECT_EQ(static_cast<int64_t>(overview.times.size()), budget);
@@ -176,5 +189,38 @@ TEST_F(OverviewTest, WordsWithNothingToMatchMatchNoRow) {
   Library library(path_);
   OverviewRequest request;
   request.query = "!!";
-  EXPECT_EQ(library.overview(request, [](double, double) { return januaryDays(5); }).dictations, 0);
+  EXPECT_EQ(library.overview(request, utcDays()).dictations, 0);
+}
+
+TEST_F(OverviewTest, DaysFallInTheBucketsThatHoldThem) {
+  // Buckets of two and three days: each day's rows, in seq order or not,
+  // in the one bucket that holds the day.
+  const std::vector<double> edges = {kJan1, kJan1 + 2 * kDay, kJan1 + 5 * kDay};
+  OverviewCalendar calendar = utcDays();
+  calendar.edgesFor = [&](double, double) { return edges; };
+  Library library(path_);
+  const Overview overview = library.overview({}, calendar);
+  ASSERT_EQ(overview.buckets.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(overview.buckets[i],
+              sqlCount(path_, "created_at >= " + std::to_string(edges[i]) + " AND created_at < " +
+                                  std::to_string(edges[i + 1])))
+        << "bucket " << i;
+  }
+}
+
+TEST_F(OverviewTest, WhatFailsWhileCountingIsWhatTheCallerSees) {
+  // The rows are counted within SQLite's own call; what fails there must
+  // come out as itself, not as a failed statement.
+  OverviewCalendar calendar = utcDays();
+  calendar.dayOf = [](double) -> LocalDay { throw MCPError::invalidParams("no such day"); };
+  Library library(path_);
+  try {
+    library.overview({}, calendar);
+    FAIL() << "no error";
+  } catch (const MCPError& error) {
+    EXPECT_STREQ(error.what(), "no such day");
+  }
+  // And the library reads on afterwards.
+  EXPECT_EQ(library.overview({}, utcDays()).dictations, 6);
 }

@@ -141,6 +141,52 @@ TEST(PeriodBuckets, UnitAndLabelsFollowTheLengthOnTheUsersCalendar) {
   EXPECT_EQ(october.edges[1] - october.edges[0], 25 * 3600);
 }
 
+TEST(PeriodBuckets, ADayIsTheCalendarsDay) {
+  const auto utc = [](int y, unsigned m, unsigned d, int seconds) {
+    return static_cast<double>(
+        std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::year{y} / m / d}}
+            .time_since_epoch()
+            .count() +
+        seconds);
+  };
+  const struct {
+    const char* zone;
+    double instant;
+  } cases[] = {
+      // The night the clocks go forward (01:00Z) and back (01:00Z), either side.
+      {"Europe/Berlin", utc(2026, 3, 28, 22 * 3600 + 59 * 60 + 59)},
+      {"Europe/Berlin", utc(2026, 3, 28, 23 * 3600)},
+      {"Europe/Berlin", utc(2026, 3, 29, 3600)},
+      {"Europe/Berlin", utc(2026, 3, 29, 22 * 3600 - 1)},
+      {"Europe/Berlin", utc(2026, 3, 29, 22 * 3600)},
+      {"Europe/Berlin", utc(2026, 10, 25, 30 * 60)},
+      {"Europe/Berlin", utc(2026, 10, 25, 3600 + 30 * 60)},
+      {"Europe/Berlin", utc(2026, 10, 25, 23 * 3600 - 1)},
+      {"Europe/Berlin", utc(2026, 10, 25, 23 * 3600)},
+      // Clocks that moved at midnight itself, and by a quarter of an hour.
+      {"America/Havana", utc(2026, 3, 8, 5 * 3600 + 30 * 60)},
+      {"America/Santiago", utc(2026, 4, 5, 3 * 3600 + 30 * 60)},
+      {"Asia/Kathmandu", utc(2026, 6, 1, 18 * 3600 + 14 * 60)},
+      {"Asia/Kathmandu", utc(2026, 6, 1, 18 * 3600 + 15 * 60)},
+      // An offset of minutes and seconds, and the day it ended.
+      {"Europe/Amsterdam", utc(1930, 1, 1, 12 * 3600)},
+      {"Africa/Monrovia", utc(1972, 1, 7, 0)},
+      {"UTC", utc(2026, 1, 1, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.instant));
+    const UserZone zone = *namedZone(c.zone);
+    const auto date = localDate(c.instant, zone);
+    const LocalDay day = calendarDay(c.instant, zone);
+    EXPECT_EQ(day.start, localDayStart(date, zone));
+    EXPECT_EQ(day.end, localDayStart(std::chrono::year_month_day{std::chrono::sys_days{date} +
+                                                                 std::chrono::days{1}},
+                                     zone));
+    EXPECT_LE(day.start, c.instant);
+    EXPECT_GT(day.end, c.instant);
+  }
+}
+
 TEST(LocalHours, CountOnTheUsersClock) {
   const UserZone berlin = *namedZone("Europe/Berlin");
   // 08:30Z in winter is 09:30 in Berlin, in summer 10:30; 23:10Z is past midnight.

@@ -1,5 +1,7 @@
 // The four tools as a client meets them: requests through the real binary,
 // answers compared as the exact text the assistant reads.
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -387,4 +389,66 @@ TEST(Overview, TimesAtTheEdgesOfTheCalendarStayWithinTheBound) {
   EXPECT_TRUE(result.text.starts_with("Period: 0001-01-01 to 9999-12-31 (Europe/Berlin)\n"))
       << result.text;
   EXPECT_NE(result.text.find("\nBy year: 0001 "), std::string::npos) << result.text;
+}
+
+TEST(Overview, CountsTheDaysTheClocksChangeOnAsPlainSqlDoes) {
+  // Rows either side of each local midnight around the two nights Berlin's
+  // clocks change in 2026, in seq order and out of it, one unfinished.
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  // 2026-03-28 to 2026-03-30 in Berlin begin at these instants, the 29th 23
+  // hours long; 2026-10-24 to 2026-10-26 at these, the 25th 25 hours long.
+  const double spring[] = {1774652400, 1774738800, 1774821600, 1774908000};
+  const double autumn[] = {1792792800, 1792879200, 1792969200, 1793055600};
+  std::string rows = "INSERT INTO dictations (id, created_at, final_text, status) VALUES\n";
+  int id = 0;
+  const auto add = [&](double at, const char* status) {
+    if (id > 0) rows += ",\n";
+    rows += "('R" + std::to_string(id) + "', " + std::to_string(at) + ", 'note', '" + status + "')";
+    ++id;
+  };
+
+  for (const auto* edges : {spring, autumn}) {
+    for (int i = 3; i >= 0; --i) {
+      for (const double offset : {-1.0, -0.001, 0.0, 0.5, 3600.0}) add(edges[i] + offset, "done");
+    }
+    add(edges[1] + 10, "failed");
+  }
+  runSql(path, rows + ";");
+  const auto sqlCount = [&](double from, double to) {
+    const std::string sql =
+        "SELECT count(*) FROM dictations WHERE status = 'done' AND created_at >= " +
+        std::to_string(from) + " AND created_at < " + std::to_string(to);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    const int64_t count =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return count;
+  };
+  RunOptions options;
+  options.environment["PARLINO_DATA_DIR"] = dir.path();
+  options.environment["TZ"] = "Europe/Berlin";
+  const std::string input =
+      toolCallRequest(1, "dictation_overview", {{"since", "2026-03-28"}, {"until", "2026-03-30"}}) +
+      toolCallRequest(2, "dictation_overview", {{"since", "2026-10-24"}, {"until", "2026-10-26"}});
+  const auto parsed = answers(runServer(input, options).out);
+  ASSERT_EQ(parsed.size(), 2u);
+  const struct {
+    const double* edges;
+    const char* days[3];
+  } periods[] = {{spring, {"2026-03-28", "2026-03-29", "2026-03-30"}},
+                 {autumn, {"2026-10-24", "2026-10-25", "2026-10-26"}}};
+  for (size_t p = 0; p < 2; ++p) {
+    std::string expected = "\nBy day: ";
+    for (size_t i = 0; i < 3; ++i) {
+      expected += std::string(i == 0 ? "" : " \u00B7 ") + periods[p].days[i] + " " +
+                  std::to_string(sqlCount(periods[p].edges[i], periods[p].edges[i + 1]));
+    }
+    const std::string text = toolText(parsed[p]).text;
+    EXPECT_NE(text.find(expected + "\n"), std::string::npos) << text << "\nwanted:" << expected;
+  }
 }

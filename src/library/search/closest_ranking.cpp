@@ -191,9 +191,7 @@ sqlite::Statement sizesStatement(sqlite::Connection& connection, SizesPass& pass
   } catch (const MCPError& error) {
     if (!sqlite::isSchemaMismatch(error.sqliteCode())) throw;
   }
-  const int rc = sqlite3_create_function_v2(connection.handle(), statements::kRowSizesFunction, 3,
-                                            SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
-                                            &keepSize, &endSizes, nullptr);
+  const int rc = connection.defineAggregate(statements::kRowSizesFunction, 3, &keepSize, &endSizes);
   if (rc != SQLITE_OK) connection.raise(rc);
   return connection.prepare(statements::closestRowSizes, values);
 }

@@ -53,6 +53,13 @@ Statement Connection::prepare(const char* sql, std::span<const Named> values) {
   return statement;
 }
 
+int Connection::defineAggregate(const char* name, int arguments,
+                                void (*step)(sqlite3_context*, int, sqlite3_value**),
+                                void (*final)(sqlite3_context*)) {
+  return sqlite3_create_function_v2(db_.get(), name, arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                    nullptr, nullptr, step, final, nullptr);
+}
+
 int Connection::execute(const char* sql) {
   return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
 }

@@ -41,6 +41,13 @@ class Connection {
 
   // Runs `sql`, which yields no rows; SQLite's result code, never a throw.
   int execute(const char* sql);
+  // Makes `step` and `final` the SQL aggregate `name` of `arguments`
+  // arguments on this connection, for its own statements alone: never from
+  // the schema (a view, a trigger), which a library file could fill with
+  // calls to it.
+  int defineAggregate(const char* name, int arguments,
+                      void (*step)(sqlite3_context*, int, sqlite3_value**),
+                      void (*final)(sqlite3_context*));
 
   // Runs `sql` and sets `value` to the first column of its first row, when
   // it has one; SQLite's result code, never a throw.
