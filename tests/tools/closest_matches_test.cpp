@@ -162,6 +162,12 @@ TEST_F(ClosestRepairs, WordsAreRepairedFromFinishedDictationsOnceEach) {
        "No dictations found.\n"
        "Closest matches for \"budget\", best first; read \"budgett\" as \"budget\":\n\n" +
            budgetRow},
+      // A word one edit from a function word ("with") is not read as one:
+      // function words are left out of every question.
+      {"budget wiht",
+       "No dictations found.\n"
+       "Closest matches for \"budget\", best first; left out \"wiht\", found nowhere:\n\n" +
+           budgetRow},
       // A word longer than any repair reaches is left out, one edit from a
       // term or not, and the other words still answer.
       {"budget pneumonoultramicroscopicsilicovolcanokoniosis",

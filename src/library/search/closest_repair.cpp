@@ -28,6 +28,7 @@
 #include <algorithm>
 
 #include "library/search/closest_statements.h"
+#include "library/search/function_words.h"
 #include "text/utf8.h"
 
 namespace parlino {
@@ -282,7 +283,14 @@ std::optional<std::string> ClosestRepair::repaired(const std::string& token) {
       ++spelling;
     }
   }
-  return nearestFinished(word, candidates, ranged);
+  // A function word is left out of every question, so a word asked is
+  // never read as one ("two" as "to").
+  const auto isFunction = [](const IndexedTerm& term) { return isFunctionWord(term.term); };
+  const auto firstLookedUp = candidates.begin() + static_cast<ptrdiff_t>(ranged);
+  const size_t rangedLeft =
+      ranged - static_cast<size_t>(std::count_if(candidates.begin(), firstLookedUp, isFunction));
+  std::erase_if(candidates, isFunction);
+  return nearestFinished(word, candidates, rangedLeft);
 }
 
 }  // namespace parlino

@@ -360,8 +360,10 @@ FastSearch::Drivers FastSearch::drivers(uint32_t subset, int64_t wanted) {
     if (has(subset, i)) order.push_back(i);
   }
   std::vector<int> counts(terms_.size(), 0);
+  int holdingAll = 0;  // sampled rows holding every term
   for (const SampleRow& row : sample_) {
     for (size_t i = 0; i < terms_.size(); ++i) counts[i] += has(row.mask, i) ? 1 : 0;
+    holdingAll += (row.mask & subset) == subset ? 1 : 0;
   }
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return counts[a] != counts[b] ? counts[a] < counts[b] : driverPages_[a] < driverPages_[b];
@@ -381,8 +383,13 @@ FastSearch::Drivers FastSearch::drivers(uint32_t subset, int64_t wanted) {
   const double rowPages =
       static_cast<double>(sampledBytes_) / sampled / static_cast<double>(tuning_.pageTextBytes);
   const auto share = [&](size_t i) { return static_cast<double>(counts[i]) / sampled; };
+  // Words asked together are seldom independent ("a", "b" and "c" are in
+  // most rows together): where the sample holds rows with every term, their
+  // share is the estimate, and the terms are taken as independent only past
+  // what the sample shows.
   double allShare = 1;
   for (const size_t i : order) allShare *= share(i);
+  allShare = std::max(allShare, static_cast<double>(holdingAll) / sampled);
   Drivers chosen{.driven = 0, .fallback = rarest};
   double best = static_cast<double>(wanted) / allShare * rowPages;  // the newest rows, on
   double bestDrive = std::numeric_limits<double>::infinity();
@@ -395,7 +402,8 @@ FastSearch::Drivers FastSearch::drivers(uint32_t subset, int64_t wanted) {
     pages += driverPages_[i];
     fewestRows = std::min(fewestRows, driverPages_[i] * kRowsAPage);
     othersShare /= share(i);
-    const double rows = std::min(static_cast<double>(wanted) / othersShare, fewestRows);
+    const double rows =
+        std::min(static_cast<double>(wanted) / std::min(othersShare, 1.0), fewestRows);
     const double cost = pages + rows * rowPages;
     if (cost < bestDrive) {
       bestDrive = cost;
