@@ -50,6 +50,9 @@ struct Word {
   std::vector<std::pair<std::string, std::vector<SearchTerm>>> synonyms{};
   std::string asked{};  // the word as asked, before a repair
   std::string typed{};  // and as its one token
+  // The one token the rows holding the word as asked hold whole: as typed,
+  // or as repaired; empty for a word of several tokens.
+  std::string whole{};
 };
 
 std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
@@ -361,6 +364,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     word.pages = pagesOf(word.forms, sources.pages);
     word.asked = term.text;
     if (term.tokens.size() == 1) word.typed = term.tokens.front();
+    word.whole = word.typed;
     // A word filling many pages is surely somewhere, unless no term begins
     // with it: a prefix holding no term, a misspelling between two large
     // terms, can still be estimated at many pages. Asking FTS5 whether it
@@ -398,6 +402,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
       }
       outcome.words.repaired.push_back({term.text, *near});
       word.spelling = *near;
+      word.whole = *near;
       word.forms = formsOf(tokenTerm(*near), sources.stemmer);
       word.pages = pagesOf(word.forms, sources.pages);
     }
@@ -429,6 +434,19 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
   for (size_t w = 0; w < words.size(); ++w) {
     for (const SearchTerm& form : words[w].forms) {
       addPhrase(form, w, false);
+      synonymOf.emplace_back();
+    }
+    // A word that asks after something said holds no row, as asked or not.
+    if (!words[w].forms.empty() && !words[w].whole.empty() && !words[w].asking) {
+      SearchTerm whole = tokenTerm(words[w].whole);
+      whole.exact = true;
+      phrases.push_back({.expression = matchExpression(std::span<const SearchTerm>(&whole, 1)),
+                         .pages = 0,
+                         .prefix = {},
+                         .word = w,
+                         .holds = false,
+                         .synonym = false,
+                         .asked = true});
       synonymOf.emplace_back();
     }
     // Two words of one kind ("slack message") are one app held, not two.

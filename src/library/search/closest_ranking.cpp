@@ -17,7 +17,14 @@
 // weighting by length would otherwise put a short row holding two words
 // before a long one holding three. The words a row holds are known from the
 // phrases read, so a bound is a count and a score, and the count bounds
-// exactly. A phrase in more than closestTellingShare of the rows is scored
+// exactly. Among rows holding as many words, those holding more of them in
+// the form asked come first: a word's own phrases match its stem, and a row
+// saying "flight" should not pass one saying the "flights" asked for by being
+// shorter. Each word is read once more for it, whole, as a phrase weighing
+// nothing, after the others and only where the word's own phrases weigh in;
+// a form in more than closestAskedShare of the rows ("used", "hours") tells
+// too little to outrank a rarer word held in another form.
+// A phrase in more than closestTellingShare of the rows is scored
 // but holds no word: "go" as a prefix is in a row of every few. A word naming a kind of app counts
 // as held by a row made in such an app; its weight is a phrase's found once, with the share of the
 // newest rows made in such apps as its rows.
@@ -220,10 +227,15 @@ class WordScores {
     own_ = 0;
     held_ = 0;
     std::fill(synonyms_.begin(), synonyms_.end(), 0.0);
+    asked_ = 0;
   }
 
   void add(const RankedPhrase& phrase, bool telling, double score) {
     const uint64_t bit = uint64_t{1} << phrase.word;
+    if (phrase.asked) {
+      if (telling) asked_ |= bit;
+      return;
+    }
     if (phrase.synonym) {
       synonyms_[phrase.word] = std::max(synonyms_[phrase.word], score);
       return;
@@ -243,23 +255,28 @@ class WordScores {
   }
 
   uint64_t held() const { return held_; }
+  uint64_t asked() const { return asked_ & held_; }
 
  private:
   double score_ = 0;
   uint64_t own_ = 0;
   uint64_t held_ = 0;
+  uint64_t asked_ = 0;
   std::vector<double> synonyms_;
 };
 
 struct Scored {
   int held;
+  int asked;  // words held in the form asked
   double score;
   int64_t seq;
 };
 
-// Best first: more words held, then the higher score, then the newer row.
+// Best first: more words held, then more of them as asked, then the higher
+// score, then the newer row.
 bool better(const Scored& a, const Scored& b) {
   if (a.held != b.held) return a.held > b.held;
+  if (a.asked != b.asked) return a.asked > b.asked;
   return a.score > b.score || (a.score == b.score && a.seq > b.seq);
 }
 
@@ -296,6 +313,7 @@ class Ranking {
   bool readTotals();
   void readApps();
   bool readPhrases(sqlite::Statement& instances);
+  void readAsked(sqlite::Statement& instances, size_t i);
   bool termInMore(const std::string& prefix, int64_t most);
   std::vector<Scored> bounds() const;
   int64_t sizeOf(int64_t seq);
@@ -380,19 +398,22 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
   std::vector<size_t> order(phrases_.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // The words' own phrases first, so that their weights are known when
-  // their synonyms' are read, and no synonym takes the rows they may read.
+  // their synonyms' are read, and no synonym takes the rows they may read;
+  // the words as asked last, once it is known which words weigh in.
+  const auto rank = [&](size_t i) { return phrases_[i].asked ? 2 : phrases_[i].synonym ? 1 : 0; };
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    if (phrases_[a].synonym != phrases_[b].synonym) return !phrases_[a].synonym;
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
     return phrases_[a].pages < phrases_[b].pages;
   });
   phraseRows_.assign(phrases_.size(), {});
   int64_t left = tuning_.closestReadRows;
   bool any = false;
   for (const size_t i : order) {
-    if (phrases_[i].pages > tuning_.closestUnreadPages) {
-      if (phrases_[i].synonym) break;
+    if (phrases_[i].asked) {
+      readAsked(instances, i);
       continue;
     }
+    if (phrases_[i].pages > tuning_.closestUnreadPages) continue;
     // The least weight of the word's own phrases read; none for a word
     // found nowhere, which no row holds to be outweighed.
     std::optional<double> least;
@@ -451,6 +472,23 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
   return any;
 }
 
+// The rows holding a word as asked, read where one of the word's own phrases
+// weighs in and holds the word: the phrase is within them, so it costs no more than they did,
+// and it is kept out of the rows the others may read. Its reading stops past
+// closestAskedShare of the rows, where it would tell nothing.
+void Ranking::readAsked(sqlite::Statement& instances, size_t i) {
+  const bool weighs = std::any_of(phrases_.begin(), phrases_.end(), [&](const RankedPhrase& own) {
+    const auto j = static_cast<size_t>(&own - phrases_.data());
+    return !own.synonym && !own.asked && own.word == phrases_[i].word && phraseRows_[j].fetched &&
+           phraseRows_[j].telling && !phraseRows_[j].hits.empty();
+  });
+  if (!weighs) return;
+  const auto most = static_cast<int64_t>(tuning_.closestAskedShare * static_cast<double>(rows_));
+  auto hits = hitsOf(instances, phrases_[i].expression, most);
+  if (!hits) return;
+  phraseRows_[i] = {std::move(*hits), 0, true, true};
+}
+
 // Whether a term beginning with `prefix` is in more than `most` rows, as
 // FTS5's vocabulary counts them: it walks each term's entries without the
 // positions or a step of the statement for each row, several times faster
@@ -496,7 +534,9 @@ std::vector<Scored> Ranking::bounds() const {
     // never puts a bound below the score it bounds.
     std::sort(held.begin(), held.end());
     int smallest = 0;
-    for (const auto& [i, instances] : held) smallest = std::max(smallest, instances);
+    for (const auto& [i, instances] : held) {
+      if (!phrases_[i].asked) smallest = std::max(smallest, instances);
+    }
     scores.clear();
     for (const auto& [i, instances] : held) {
       scores.add(phrases_[i], phraseRows_[i].telling,
@@ -510,7 +550,7 @@ std::vector<Scored> Ranking::bounds() const {
       words |= uint64_t{1} << app.word;
       bound += termScore(app.idf, 1, smallest, averageSize_);
     }
-    candidates.push_back({std::popcount(words), bound, seq});
+    candidates.push_back({std::popcount(words), std::popcount(scores.asked()), bound, seq});
   }
   return candidates;
 }
@@ -569,7 +609,7 @@ Scored Ranking::exactScore(int64_t seq, std::optional<std::string_view> appName)
       score += termScore(weight.idf, 1, static_cast<double>(size), averageSize_);
     }
   }
-  return {std::popcount(words), score, seq};
+  return {std::popcount(words), std::popcount(scores.asked()), score, seq};
 }
 
 bool Ranking::trim(std::vector<Scored>& best) {

@@ -30,6 +30,10 @@ struct RankedPhrase {
   // Whether a row holding it counts as holding its word (isAskingWord).
   bool holds = true;
   bool synonym = false;
+  // Whether it is the word as asked, matched whole ("drafts", not "draft*"):
+  // it weighs nothing and holds nothing, but among rows holding as many
+  // words, one holding more of them as asked comes first.
+  bool asked = false;
 };
 
 // A content word that names a kind of app (appKindOfWord): a row made in an
@@ -61,10 +65,11 @@ struct Bm25Ranking {
 
 // The finished rows that `filter` admits, those holding more of the words
 // first (a word is held when one of its phrases is, or its app: `apps`),
-// then best first by FTS5's bm25 over `phrases` OR'd (in the order given,
+// then those holding more of them in the form asked (RankedPhrase::asked),
+// then best first by FTS5's bm25 over `phrases` OR'd but those as asked (in the order given,
 // which is the expression's), with an app held weighing as a phrase found
 // once, newest first among equals; the rows of `page`. Without apps, rows
-// holding as many words are in the order of FTS5's own ranking, while each
+// holding as many words, as many as asked, are in the order of FTS5's own ranking, while each
 // phrase read stays under the tuning's bounds; a phrase over them is left
 // out, and the words held are counted among those read. Nothing when the
 // index keeps no row sizes or cannot count a phrase's instances: FTS5 must

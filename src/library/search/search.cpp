@@ -67,7 +67,9 @@
 //      itself. A page after the first passes over the best `offset` rows.
 //   5. words held first: where the index keeps row sizes, the rows holding
 //      more of the content words come before those holding fewer, whatever
-//      their lengths, bm25 ordering those holding as many; a phrase in more
+//      their lengths, then those holding more of them in the form asked,
+//      matched whole, where that form is in at most closestAskedShare of the
+//      rows; bm25 ordering those holding as many; a phrase in more
 //      than closestTellingShare of the rows, or of a word that asks after
 //      something said ("say", "mention"), is scored but holds no word.
 //      A word naming a kind of app ("email", "slack"; appKinds in

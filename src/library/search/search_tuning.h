@@ -78,6 +78,10 @@ struct SearchTuning {
   // The share of all rows above which a phrase, still scored, no longer
   // counts as holding its word for putting rows holding more words first.
   double closestTellingShare = 0.05;
+  // The share of all rows above which a word's form as asked, matched whole,
+  // no longer puts the rows holding it before those holding only another
+  // form of the word: "flights" tells a row apart, "used" or "hours" do not.
+  double closestAskedShare = 0.003;
   // Newest rows whose apps tell how common each kind of app a question names
   // is (closest_ranking).
   int closestAppSampleRows = 256;

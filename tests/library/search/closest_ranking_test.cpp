@@ -225,3 +225,39 @@ TEST(ClosestCommonWords, RowsHoldingAllComeFirstFromTheWholeLibrary) {
 }
 
 }  // namespace
+
+// Among rows holding as many words, the one holding more of them in the form
+// asked comes first, however much shorter the other is; a form in too many
+// rows to tell (closestAskedShare) puts nothing first, and bm25 orders.
+// seq 1: "flight" and "lisbon", short; seq 2: "flights" and "lisbon", long;
+// seq 3: "lisbon" alone.
+TEST(ClosestRanking, RowsHoldingTheFormAskedFirst) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, R"sql(
+INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES
+  (1, 'S', 1000, 'flight to lisbon', 'done'),
+  (2, 'L', 2000, 'marta books the flights to lisbon and i take care of the hotel near the old town',
+   'done'),
+  (3, 'O', 3000, 'lisbon', 'done');
+)sql");
+  struct Case {
+    const char* what;
+    const char* question;
+    double askedShare;
+    std::vector<int64_t> seqs;
+  };
+  const Case cases[] = {
+      {"the form asked first", "flights to lisbon", 1, {2, 1, 3}},
+      {"the stem asked: both hold it as asked, bm25 orders", "flight lisbon", 1, {1, 2, 3}},
+      {"a form in too many rows tells nothing", "flights to lisbon", 0.1, {1, 2, 3}},
+      {"one word: its form asked before a shorter row", "flights", 1, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    SearchTuning tuning;
+    tuning.closestTellingShare = 1;
+    tuning.closestAskedShare = c.askedShare;
+    tuning.closestFoldRows = 0;
+    EXPECT_EQ(closestIn(path, c.question, tuning, nullptr), c.seqs) << c.what;
+  }
+}

@@ -242,24 +242,35 @@ std::string closestExpression(Library& library, const std::vector<std::string>& 
 // The ids of the finished rows FTS5 matches for `words` (closestExpression),
 // best first by bm25, newest first among equals; with `byWordsHeld`, those
 // holding more of the words first, each word's forms matched on their own,
-// the words that ask after something said ("say") not counted.
+// the words that ask after something said ("say") not counted; then those
+// holding more of them as asked, each matched whole.
 std::vector<std::string> rankedIds(sqlite3* db, Library& library,
                                    const std::vector<std::string>& words, int64_t limit,
                                    bool byWordsHeld = true) {
   const std::string expression = closestExpression(library, words);
   std::string held;
+  std::string asked;
   std::vector<std::string> each;
+  std::vector<std::string> wholes;
+  const std::string in =
+      " + (f.rowid IN (SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ?))";
   if (byWordsHeld) {
     for (const std::string& word : words) {
       if (isAskingWord(word)) continue;
       each.push_back(closestExpression(library, {word}));
-      held += " + (f.rowid IN (SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ?))";
+      held += in;
+      std::vector<SearchTerm> terms = searchTerms(word, *library.searcher().tokenizer());
+      if (terms.size() != 1 || terms.front().tokens.size() != 1) continue;
+      terms.front().exact = true;
+      wholes.push_back(matchExpression(terms));
+      asked += in;
     }
   }
   const std::string sql =
       "SELECT d.id FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid WHERE "
       "dictations_fts MATCH ? AND d.status = 'done' ORDER BY " +
       (held.empty() ? std::string() : "0" + held + " DESC, ") +
+      (asked.empty() ? std::string() : "0" + asked + " DESC, ") +
       "bm25(dictations_fts), f.rowid DESC LIMIT ?";
   sqlite3_stmt* statement = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
@@ -267,6 +278,9 @@ std::vector<std::string> rankedIds(sqlite3* db, Library& library,
   int at = 2;
   for (const std::string& word : each) {
     sqlite3_bind_text(statement, at++, word.c_str(), -1, SQLITE_TRANSIENT);
+  }
+  for (const std::string& whole : wholes) {
+    sqlite3_bind_text(statement, at++, whole.c_str(), -1, SQLITE_TRANSIENT);
   }
   sqlite3_bind_int64(statement, at, limit);
   std::vector<std::string> ids;
@@ -317,6 +331,7 @@ void expectFts5Ranking(const std::string& path, const SearchTuning& tuning, int 
 SearchTuning rankingEveryWord(SearchTuning tuning) {
   tuning.closestFoldRows = 0;
   tuning.closestTellingShare = 1;
+  tuning.closestAskedShare = 1;
   tuning.closestCommonPages = 1e9;
   tuning.closestRankPages = 1e9;
   tuning.closestUnreadPages = 1e9;
@@ -394,6 +409,7 @@ TEST(SearchEquivalenceAtTheBudgets, ClosestMatchesAreBm25sOnBothSidesOfEach) {
     // rows: here each word held counts, as the reference counts them.
     tuning.closestFoldRows = 0;
     tuning.closestTellingShare = 1;
+    tuning.closestAskedShare = 1;
     Library library(path, tuning);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
