@@ -343,10 +343,13 @@ std::vector<WordSynonyms> synonymsRead(const std::vector<Word>& words,
 
 }  // namespace
 
-ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
-                              const RowFilter& filter, int64_t skipped, int64_t places) {
-  ClosestOutcome outcome;
-  if (places <= 0) return outcome;
+namespace {
+
+// The content words as they are matched: each with its forms, or repaired
+// where found nowhere, or kept without forms where it names a kind of app or
+// its synonyms may stand for it; `said` records what was done with each.
+std::vector<Word> readWords(const ClosestSources& sources, std::span<const SearchTerm> terms,
+                            ClosestWords& said) {
   ClosestRepair repair(sources.connection, sources.pages, sources.tuning);
   std::vector<Word> words;
   for (const size_t i : contentWords(terms)) {
@@ -381,7 +384,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
                       [&](const Word& other) { return other.app == word.app; })) {
         continue;
       }
-      outcome.words.apps.push_back({term.text, std::string(appKindSaid(*word.app))});
+      said.apps.push_back({term.text, std::string(appKindSaid(*word.app))});
       word.forms.clear();
       word.pages = 0;
       words.push_back(std::move(word));
@@ -391,7 +394,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
       const auto near =
           term.tokens.size() == 1 ? repair.repaired(term.tokens.front()) : std::nullopt;
       if (!near) {
-        outcome.words.unknown.push_back(term.text);
+        said.unknown.push_back(term.text);
         // Its synonyms may still be somewhere.
         if (sources.synonyms != nullptr && !word.typed.empty()) {
           word.forms.clear();
@@ -400,7 +403,7 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
         }
         continue;
       }
-      outcome.words.repaired.push_back({term.text, *near});
+      said.repaired.push_back({term.text, *near});
       word.spelling = *near;
       word.whole = *near;
       word.forms = formsOf(tokenTerm(*near), sources.stemmer);
@@ -413,18 +416,29 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
         })) {
       continue;
     }
-    outcome.words.used.push_back(word.spelling);
+    said.used.push_back(word.spelling);
     if (word.app) {
-      outcome.words.apps.push_back({term.text, std::string(appKindSaid(*word.app))});
+      said.apps.push_back({term.text, std::string(appKindSaid(*word.app))});
     }
     words.push_back(std::move(word));
   }
-  if (sources.synonyms != nullptr) addSynonyms(sources, words);
-  const std::vector<AppReading> apps = std::move(outcome.words.apps);
-  outcome.words.apps.clear();
+  return words;
+}
+
+// What the ranking by bm25 weighs: each word's forms, its form as asked
+// (which only orders, RankedPhrase::asked), its synonyms' forms and the kinds
+// of app named, with the word and synonym each synonym's phrase stands for.
+struct WordPhrases {
   std::vector<RankedPhrase> phrases;
-  std::vector<RankedApp> rankedApps;
+  std::vector<RankedApp> apps;
   SynonymPhrases synonymOf;
+};
+
+WordPhrases phrasesOf(const ClosestSources& sources, const std::vector<Word>& words) {
+  WordPhrases made;
+  std::vector<RankedPhrase>& phrases = made.phrases;
+  std::vector<RankedApp>& rankedApps = made.apps;
+  SynonymPhrases& synonymOf = made.synonymOf;
   const auto addPhrase = [&](const SearchTerm& form, size_t w, bool synonym) {
     phrases.push_back({matchExpression(std::span<const SearchTerm>(&form, 1)),
                        pagesOf({form}, sources.pages),
@@ -462,6 +476,40 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
       }
     }
   }
+  return made;
+}
+
+// The rarest words, while what FTS5 reads for them stays small: a word in
+// many rows adds little to bm25 and costs the most to score.
+std::vector<Word> rarestWords(const ClosestSources& sources, const std::vector<Word>& present) {
+  std::vector<Word> rare;
+  std::vector<const Word*> byPages;
+  for (const Word& word : present) byPages.push_back(&word);
+  std::stable_sort(byPages.begin(), byPages.end(),
+                   [](const Word* a, const Word* b) { return a->pages < b->pages; });
+  double cost = 0;
+  for (const Word* word : byPages) {
+    if (word->pages > sources.tuning.closestCommonPages ||
+        cost + word->pages > sources.tuning.closestRankPages) {
+      break;
+    }
+    cost += word->pages;
+    rare.push_back(*word);
+  }
+  return rare;
+}
+
+}  // namespace
+
+ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const SearchTerm> terms,
+                              const RowFilter& filter, int64_t skipped, int64_t places) {
+  ClosestOutcome outcome;
+  if (places <= 0) return outcome;
+  std::vector<Word> words = readWords(sources, terms, outcome.words);
+  if (sources.synonyms != nullptr) addSynonyms(sources, words);
+  const std::vector<AppReading> apps = std::move(outcome.words.apps);
+  outcome.words.apps.clear();
+  const WordPhrases made = phrasesOf(sources, words);
   // Only the ranking by bm25 weighs apps and synonyms; the other ways rank
   // by the words found somewhere.
   std::vector<Word> present;
@@ -494,12 +542,12 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     outcome.words.byWordsHeld = how;
   };
   const RankedPage page{.skipped = skipped, .places = places, .nearCopies = folding};
-  if (auto ranking = rankedByBm25(sources.connection, phrases, rankedApps, filter, page,
+  if (auto ranking = rankedByBm25(sources.connection, made.phrases, made.apps, filter, page,
                                   sources.tuning, sources.rowSizes)) {
     if (ranking->ranked) {
       takePage(outcome, ranking->seqs, places, folding);
       outcome.words.apps = apps;
-      outcome.words.synonyms = synonymsRead(words, synonymOf, ranking->synonymsRead);
+      outcome.words.synonyms = synonymsRead(words, made.synonymOf, ranking->synonymsRead);
       // A word found nowhere that its synonyms stood for is one the rows
       // were ranked by, not one left out.
       for (const WordSynonyms& read : outcome.words.synonyms) {
@@ -513,22 +561,8 @@ ClosestOutcome closestMatches(const ClosestSources& sources, std::span<const Sea
     return outcome;
   }
 
-  // Without row sizes in the index, FTS5 ranks. The rarest words rank, while what FTS5 reads for
-  // them stays small: a word in many rows adds little to bm25 and costs the most to score.
-  std::vector<Word> rare;
-  std::vector<const Word*> byPages;
-  for (const Word& word : present) byPages.push_back(&word);
-  std::stable_sort(byPages.begin(), byPages.end(),
-                   [](const Word* a, const Word* b) { return a->pages < b->pages; });
-  double cost = 0;
-  for (const Word* word : byPages) {
-    if (word->pages > sources.tuning.closestCommonPages ||
-        cost + word->pages > sources.tuning.closestRankPages) {
-      break;
-    }
-    cost += word->pages;
-    rare.push_back(*word);
-  }
+  // Without row sizes in the index, FTS5 ranks, by the rarest words.
+  const std::vector<Word> rare = rarestWords(sources, present);
   if (rare.empty()) {
     byWords();
   } else {
