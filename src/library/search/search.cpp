@@ -37,7 +37,8 @@
 //      unless the question holds nothing else;
 //   2. stems: each content word matches as itself or by its porter stem, each
 //      as a prefix ("called" also as "call"*), the stemmer made over the
-//      table's own tokenizer, so no second index is needed;
+//      table's own tokenizer, so no second index is needed; a stem's "i"
+//      made of a "y" after a vowel is the "y" again ("buy"*, not "bui"*);
 //   3. repair: a word found in no finished dictation (one no term of the
 //      index begins with, whatever its page estimate) is read as the nearest
 //      term with its first letter that a finished dictation holds, within
