@@ -48,7 +48,8 @@
 //      first few letters, and each spelling one edit away within those
 //      letters looked up exactly, the number of letters chosen by what each
 //      way reads, so a second edit is seen only past them; a word with none
-//      near, or outside the thresholds, is left out, and named; a repair
+//      near, or outside the thresholds, is left out, and named; one the
+//      synonym table lists is spelt right and is not repaired; a repair
 //      that gives a word asked for beside it adds nothing;
 //   synonyms: with the process's table of WordNet's synonyms (synonyms.h),
 //      each word, one found nowhere too, is also matched as its first
