@@ -62,12 +62,12 @@ std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stem
   std::vector<std::string> stems;
   TokenList list(stems);
   stemmer->tokenize(token, FTS5_TOKENIZE_QUERY, list);
-  if (stems.size() != 1 || stems.front() == token || stems.front().size() < kShortestStem) {
-    return forms;
-  }
+  if (stems.size() != 1 || stems.front().size() < kShortestStem) return forms;
+  const std::string stem = stemPrefix(token, stems.front());
+  if (stem == token) return forms;
   // A stem that begins the word matches, as a prefix, every row the word does.
-  if (token.starts_with(stems.front())) forms.clear();
-  forms.push_back(tokenTerm(stems.front()));
+  if (token.starts_with(stem)) forms.clear();
+  forms.push_back(tokenTerm(stem));
   return forms;
 }
 
@@ -391,8 +391,13 @@ std::vector<Word> readWords(const ClosestSources& sources, std::span<const Searc
       continue;
     }
     if (!found) {
+      // A word the synonym table lists is spelt right, only not dictated:
+      // its synonyms stand for it, not a neighbour one letter away ("pantry"
+      // is no "pastry").
+      const bool known = sources.synonyms != nullptr && !word.typed.empty() &&
+                         !sources.synonyms->of(word.typed).empty();
       const auto near =
-          term.tokens.size() == 1 ? repair.repaired(term.tokens.front()) : std::nullopt;
+          term.tokens.size() == 1 && !known ? repair.repaired(term.tokens.front()) : std::nullopt;
       if (!near) {
         said.unknown.push_back(term.text);
         // Its synonyms may still be somewhere.

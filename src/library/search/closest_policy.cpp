@@ -142,6 +142,19 @@ bool holds(std::span<const std::string_view> list, std::string_view value) {
 
 }  // namespace
 
+std::string stemPrefix(std::string_view token, std::string_view stem) {
+  std::string prefix(stem);
+  const size_t last = stem.size() - (stem.empty() ? 0 : 1);
+  const auto vowel = [](char c) {
+    return std::string_view("aeiou").find(c) != std::string_view::npos;
+  };
+  if (stem.size() >= 2 && stem.back() == 'i' && last < token.size() && token[last] == 'y' &&
+      token.substr(0, last) == stem.substr(0, last) && vowel(stem[last - 1])) {
+    prefix.back() = 'y';
+  }
+  return prefix;
+}
+
 bool isAskingWord(std::string_view token) {
   return holds(kAskingWords, token);
 }

@@ -71,6 +71,15 @@ std::vector<NearTerm> nearTerms(const RepairWord& word, std::span<const IndexedT
 // holds. Nothing when none is near enough.
 std::optional<std::string> nearestTerm(const RepairWord& word, std::span<const IndexedTerm> terms);
 
+// The prefix a word's stem is matched by, beside the word itself, given the
+// stemmer's stem of `token`: the stem, except that a final "i" the stemmer
+// made of a "y" after a vowel goes back to the "y" ("buy" -> "bui" -> "buy",
+// "keys" -> "kei" -> "key"). Such a word keeps its "y" in all its forms
+// ("buys", "buying", "keyed"), so "bui" and "kei" would only reach unrelated
+// words ("built", "keith"); after a consonant the "i" is what the forms hold
+// ("parties", "studied").
+std::string stemPrefix(std::string_view token, std::string_view stem);
+
 // Whether a token (case folded) is one of the words a question uses to ask
 // after something said ("what did I say about", "did I mention", "did I tell
 // Sam"): they are about the dictating, rarely in what was dictated, so a row

@@ -37,7 +37,8 @@
 //      unless the question holds nothing else;
 //   2. stems: each content word matches as itself or by its porter stem, each
 //      as a prefix ("called" also as "call"*), the stemmer made over the
-//      table's own tokenizer, so no second index is needed;
+//      table's own tokenizer, so no second index is needed; a stem's "i"
+//      made of a "y" after a vowel is the "y" again ("buy"*, not "bui"*);
 //   3. repair: a word found in no finished dictation (one no term of the
 //      index begins with, whatever its page estimate) is read as the nearest
 //      term with its first letter that a finished dictation holds, within
@@ -47,7 +48,8 @@
 //      first few letters, and each spelling one edit away within those
 //      letters looked up exactly, the number of letters chosen by what each
 //      way reads, so a second edit is seen only past them; a word with none
-//      near, or outside the thresholds, is left out, and named; a repair
+//      near, or outside the thresholds, is left out, and named; one the
+//      synonym table lists is spelt right and is not repaired; a repair
 //      that gives a word asked for beside it adds nothing;
 //   synonyms: with the process's table of WordNet's synonyms (synonyms.h),
 //      each word, one found nowhere too, is also matched as its first

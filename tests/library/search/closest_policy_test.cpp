@@ -120,6 +120,29 @@ TEST(ClosestPolicy, NearestTermKeepsTheFirstLetterAndPrefersTheCommoner) {
 
 namespace {
 
+TEST(ClosestPolicy, StemPrefixGivesBackTheYAVowelKeeps) {
+  struct Case {
+    std::string_view token, stem, prefix;
+  };
+  const Case cases[] = {
+      // A "y" after a vowel stays in every form: "bui" would reach "built".
+      {"buy", "bui", "buy"},
+      {"keys", "kei", "key"},
+      {"buying", "bui", "buy"},
+      {"days", "dai", "day"},
+      // Only a "y" of the word itself goes back.
+      {"daily", "daili", "daili"},
+      // After a consonant the forms hold the "i": "parties", "studied".
+      {"party", "parti", "parti"},
+      {"studying", "studi", "studi"},
+      // Stems the stemmer made otherwise are left as they are.
+      {"renewing", "renew", "renew"},
+      {"making", "make", "make"},
+      {"y", "i", "i"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stemPrefix(c.token, c.stem), c.prefix) << c.token;
+}
+
 TEST(AppKinds, QuestionWordsNameAKindOfApp) {
   struct Case {
     const char* token;

@@ -114,11 +114,17 @@ TEST_F(ClosestSynonyms, StandForAWordFoundNowhere) {
   EXPECT_EQ(result.closest->used, std::vector<std::string>{"stills"});
   EXPECT_EQ(result.closest->unknown, std::vector<std::string>{"zqxj"});
 
-  // "snapshot" is repaired to the library's "snapshop"; its synonyms are
-  // still those of the word as asked, which the table knows.
+  // A word the table lists is spelt right: "snapshot" is not read as the
+  // library's "snapshop", one letter away; its synonym stands for it.
   result = ask("snapshot zqxj", expanding(), &synonyms);
-  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"S1", "P2", "P4"}));
-  EXPECT_EQ(synonymsOf(result), "snapshot: photo;");
+  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"P2", "P4"}));
+  EXPECT_EQ(synonymsOf(result), "snapshot: photo (found nowhere);");
+  EXPECT_TRUE(result.closest->repaired.empty());
+
+  // One it does not list is repaired as ever.
+  result = ask("snapshap zqxj", expanding(), &synonyms);
+  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"S1"}));
+  ASSERT_EQ(result.closest->repaired.size(), 1U);
 }
 
 TEST_F(ClosestSynonyms, LeavesOutWhatWouldMatchTheWordAgainOrWeighWhereItDoesNot) {

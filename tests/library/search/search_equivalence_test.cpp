@@ -228,12 +228,16 @@ std::string closestExpression(Library& library, const std::vector<std::string>& 
         }
       } sink;
       if (term.tokens.size() == 1) stemmer->tokenize(term.tokens[0], FTS5_TOKENIZE_QUERY, sink);
-      if (sink.stems.size() != 1 || sink.stems[0] == term.tokens[0] || sink.stems[0].size() < 3) {
+      // The stem as matched: a "y" after a vowel given back (stemPrefix).
+      const std::string stem = sink.stems.size() == 1 && sink.stems[0].size() >= 3
+                                   ? stemPrefix(term.tokens[0], sink.stems[0])
+                                   : std::string();
+      if (stem.empty() || stem == term.tokens[0]) {
         add(term);
         continue;
       }
-      if (!term.tokens[0].starts_with(sink.stems[0])) add(term);
-      add({.text = sink.stems[0], .tokens = {sink.stems[0]}, .ends = {sink.stems[0].size()}});
+      if (!term.tokens[0].starts_with(stem)) add(term);
+      add({.text = stem, .tokens = {stem}, .ends = {stem.size()}});
     }
   }
   return expression;
