@@ -8,8 +8,9 @@
 // the phrase's row count (its idf) and its frequency in each row. A row's
 // size only lowers its score, so the score with the smallest size the row
 // could have is an upper bound; rows are taken best bound first, their
-// exact score computed from the size FTS5 keeps for them, and the reading
-// ends once no bound left can beat the last row of the answer. The score is
+// exact score computed from the size FTS5 keeps for them (the phrases a row
+// holds are kept with its bound, so only its size is looked up), and the
+// reading ends once no bound left can beat the last row of the answer. The score is
 // FTS5's bm25 computed as FTS5 computes it, term by term in the expression's
 // order, so the rows and their order are FTS5's own.
 //
@@ -270,6 +271,16 @@ struct Scored {
   int asked;  // words held in the form asked
   double score;
   int64_t seq;
+  // The phrases the row holds, with their instances: a range of
+  // Ranking::held_, kept from its bound for its exact score.
+  uint32_t from;
+  uint32_t phrases;
+};
+
+// A phrase a candidate row holds and its instances there.
+struct HeldPhrase {
+  uint32_t phrase;
+  int instances;
 };
 
 // Best first: more words held, then more of them as asked, then the higher
@@ -315,12 +326,14 @@ class Ranking {
   bool readPhrases(sqlite::Statement& instances);
   void readAsked(sqlite::Statement& instances, size_t i);
   bool termInMore(const std::string& prefix, int64_t most);
-  std::vector<Scored> bounds() const;
+  // Also keeps the phrases each row holds (held_), and lets go of the
+  // phrases' rows, which nothing reads after.
+  std::vector<Scored> bounds();
   int64_t sizeOf(int64_t seq);
   void readSizes();
   // The row's score with its app, or with none unknown (nullopt) the best
   // any app could give it.
-  Scored exactScore(int64_t seq, std::optional<std::string_view> appName);
+  Scored exactScore(const Scored& candidate, std::optional<std::string_view> appName);
   // Drops the rows past the page's next one; true when the page is full.
   bool trim(std::vector<Scored>& best);
 
@@ -338,6 +351,7 @@ class Ranking {
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
   std::vector<size_t> synonymsRead_;
+  std::vector<HeldPhrase> held_;
   size_t words_ = 0;       // the words the phrases stand for
   bool synonyms_ = false;  // whether any phrase is a synonym's
   WordScores exactScores_{0, false};
@@ -508,7 +522,7 @@ bool Ranking::termInMore(const std::string& prefix, int64_t most) {
 // Every row below the filter's page bound that some phrase read holds, with
 // its score at the smallest size it could have: as many tokens as the most
 // instances of one phrase it holds.
-std::vector<Scored> Ranking::bounds() const {
+std::vector<Scored> Ranking::bounds() {
   const int64_t below = filter_.atMost();
   using Head = std::pair<int64_t, size_t>;  // seq, phrase
   std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
@@ -519,6 +533,7 @@ std::vector<Scored> Ranking::bounds() const {
   }
   std::vector<Scored> candidates;
   std::vector<std::pair<size_t, int>> held;  // phrase, instances
+  held_.clear();
   WordScores scores(words_, synonyms_);
   while (!heads.empty()) {
     const int64_t seq = heads.top().first;
@@ -550,8 +565,12 @@ std::vector<Scored> Ranking::bounds() const {
       words |= uint64_t{1} << app.word;
       bound += termScore(app.idf, 1, smallest, averageSize_);
     }
-    candidates.push_back({std::popcount(words), std::popcount(scores.asked()), bound, seq});
+    const auto from = static_cast<uint32_t>(held_.size());
+    for (const auto& [i, instances] : held) held_.push_back({static_cast<uint32_t>(i), instances});
+    candidates.push_back({std::popcount(words), std::popcount(scores.asked()), bound, seq, from,
+                          static_cast<uint32_t>(held.size())});
   }
+  for (PhraseRows& phrase : phraseRows_) phrase.hits = {};
   return candidates;
 }
 
@@ -585,18 +604,18 @@ int64_t Ranking::sizeOf(int64_t seq) {
   return sizes_.step() ? varintSum(sizes_.blob(0), 0) : 0;
 }
 
-Scored Ranking::exactScore(int64_t seq, std::optional<std::string_view> appName) {
+// The phrases held come from the row's bound, in the phrases' order, as
+// FTS5 sums them: none is looked up among the phrases' rows again.
+Scored Ranking::exactScore(const Scored& candidate, std::optional<std::string_view> appName) {
+  const int64_t seq = candidate.seq;
   const int64_t size = sizeOf(seq);
   WordScores& scores = exactScores_;
   scores.clear();
-  for (size_t i = 0; i < phraseRows_.size(); ++i) {
+  for (uint32_t h = candidate.from; h < candidate.from + candidate.phrases; ++h) {
+    const size_t i = held_[h].phrase;
     const PhraseRows& phrase = phraseRows_[i];
-    if (!phrase.fetched) continue;
-    const auto hit = std::lower_bound(phrase.hits.begin(), phrase.hits.end(), seq,
-                                      [](const Hit& h, int64_t s) { return h.seq < s; });
-    if (hit == phrase.hits.end() || hit->seq != seq) continue;
     scores.add(phrases_[i], phrase.telling,
-               termScore(phrase.idf, hit->instances, static_cast<double>(size), averageSize_));
+               termScore(phrase.idf, held_[h].instances, static_cast<double>(size), averageSize_));
   }
   double score = scores.total();
   uint64_t words = scores.held();
@@ -609,7 +628,8 @@ Scored Ranking::exactScore(int64_t seq, std::optional<std::string_view> appName)
       score += termScore(weight.idf, 1, static_cast<double>(size), averageSize_);
     }
   }
-  return {std::popcount(words), std::popcount(scores.asked()), score, seq};
+  return {std::popcount(words), std::popcount(scores.asked()), score, seq, candidate.from,
+          candidate.phrases};
 }
 
 bool Ranking::trim(std::vector<Scored>& best) {
@@ -658,11 +678,11 @@ std::optional<Bm25Ranking> Ranking::run() {
     // A row that cannot make the answer, even made in an app of every kind
     // weighed, is never looked up; the app a row was made in is read with
     // whether it is shown.
-    Scored exact = exactScore(candidate.seq, std::nullopt);
+    Scored exact = exactScore(candidate, std::nullopt);
     if (full && !better(exact, best.back())) continue;
     if (!shown_.shown(candidate.seq)) continue;
     if (!appWeights_.empty()) {
-      exact = exactScore(candidate.seq, shown_.appName());
+      exact = exactScore(candidate, shown_.appName());
       if (full && !better(exact, best.back())) continue;
     }
     best.insert(std::upper_bound(best.begin(), best.end(), exact, better), exact);
