@@ -378,7 +378,8 @@ FastSearch::Drivers FastSearch::drivers(uint32_t subset, int64_t wanted) {
   // terms. Each term holds in the share of the sample it holds in, the terms
   // taken as independent: the rows a way reads before `wanted` rows hold
   // every term are `wanted` over the shares of the terms it does not drive
-  // by, and no more than the rows the rarest driving term's pages hold.
+  // by, and no more than the match gives: the rows of the driving term with
+  // the fewest pages, times the shares of the others.
   const double sampled = static_cast<double>(sample_.size());
   const double rowPages =
       static_cast<double>(sampledBytes_) / sampled / static_cast<double>(tuning_.pageTextBytes);
@@ -395,15 +396,24 @@ FastSearch::Drivers FastSearch::drivers(uint32_t subset, int64_t wanted) {
   double bestDrive = std::numeric_limits<double>::infinity();
   uint32_t driven = 0;
   double pages = 0;
+  // The rows the driving term with the fewest pages holds, and its share.
   double fewestRows = std::numeric_limits<double>::infinity();
+  double fewestShare = 1;
+  double drivenShare = 1;  // of the rows holding every driving term
   double othersShare = allShare;
   for (const size_t i : order) {
     driven |= uint32_t{1} << i;
     pages += driverPages_[i];
-    fewestRows = std::min(fewestRows, driverPages_[i] * kRowsAPage);
+    if (driverPages_[i] * kRowsAPage < fewestRows) {
+      fewestRows = driverPages_[i] * kRowsAPage;
+      fewestShare = share(i);
+    }
+    drivenShare *= share(i);
     othersShare /= share(i);
-    const double rows =
-        std::min(static_cast<double>(wanted) / std::min(othersShare, 1.0), fewestRows);
+    // A question that matches nothing as a whole reads every row its drive
+    // gives: no more than the match holds.
+    const double matched = fewestRows * drivenShare / fewestShare;
+    const double rows = std::min(static_cast<double>(wanted) / std::min(othersShare, 1.0), matched);
     const double cost = pages + rows * rowPages;
     if (cost < bestDrive) {
       bestDrive = cost;
