@@ -39,6 +39,12 @@ elseif(PARLINO_WORDNET_DIR)
   foreach(part IN ITEMS noun adj)
     list(APPEND wordnet_files ${PARLINO_WORDNET_DIR}/index.${part} ${PARLINO_WORDNET_DIR}/data.${part})
   endforeach()
+  # Read where they are: the senses' counts and the irregular forms.
+  foreach(file IN ITEMS cntlist.rev noun.exc adj.exc)
+    if(EXISTS ${PARLINO_WORDNET_DIR}/${file})
+      list(APPEND wordnet_files ${PARLINO_WORDNET_DIR}/${file})
+    endif()
+  endforeach()
   add_custom_command(OUTPUT ${PARLINO_SYNONYM_TABLE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/share/parlino-mcp
     COMMAND make-synonym-table ${PARLINO_WORDNET_DIR} ${PARLINO_SYNONYM_TABLE}

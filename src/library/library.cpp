@@ -342,10 +342,10 @@ SearchResult Library::searchOrClosest(std::string_view text, int64_t limit, cons
   return find(text, limit, true, filter, textBytes, closestSkipped);
 }
 
-RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most) {
+RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most, bool listed) {
   RowFilter bounded = filter;
   if (!filter.windowed() || filter.fromSeq || filter.toSeq || !indexes().createdAt) return bounded;
-  if (filter.until) return withListedWindow(filter, most);
+  if (filter.until) return withListedWindow(filter, most, listed);
   using namespace statements::windowRow;
   const sqlite::Named values[] = {{":most", most}, {":since", *filter.since}};
   sqlite::Statement window = connection_.prepare(statements::windowFrom, values);
@@ -356,13 +356,28 @@ RowFilter Library::withWindowBounds(const RowFilter& filter, int64_t most) {
   return bounded;
 }
 
-RowFilter Library::withListedWindow(const RowFilter& filter, int64_t most) {
+RowFilter Library::withListedWindow(const RowFilter& filter, int64_t most, bool listed) {
   RowFilter bounded = filter;
   const sqlite::Named values[] = {
       {":most", most},
       {":since", filter.since.value_or(-std::numeric_limits<double>::infinity())},
       {":until", *filter.until}};
   sqlite::Statement window = connection_.prepare(statements::windowSeqs, values);
+  if (!listed) {
+    int64_t rows = 0;
+    int64_t lowest = std::numeric_limits<int64_t>::max();
+    int64_t highest = std::numeric_limits<int64_t>::min();
+    for (; window.step(); ++rows) {
+      const int64_t seq = window.integer(statements::windowSeqsRow::kSeq);
+      lowest = std::min(lowest, seq);
+      highest = std::max(highest, seq);
+    }
+    if (rows >= most) return bounded;
+    if (rows == 0) return withEmptyWindow(filter);
+    bounded.fromSeq = lowest;
+    bounded.toSeq = highest;
+    return bounded;
+  }
   auto seqs = std::make_shared<std::vector<int64_t>>();
   while (window.step()) seqs->push_back(window.integer(statements::windowSeqsRow::kSeq));
   if (std::ssize(*seqs) >= most) return bounded;

@@ -176,10 +176,11 @@ class Library {
   SearchResult find(std::string_view text, int64_t limit, bool closest, const RowFilter& filter,
                     int64_t textBytes, int64_t closestSkipped = 0);
   // The filter with the seqs where its time window begins and ends, and for
-  // a window that ends its seqs as well, when the created_at index tells
-  // them from fewer than `most` of its entries.
-  RowFilter withWindowBounds(const RowFilter& filter, int64_t most);
-  RowFilter withListedWindow(const RowFilter& filter, int64_t most);
+  // a window that ends its seqs as well (unless `listed` is false: a caller
+  // that reads only the bounds), when the created_at index tells them from
+  // fewer than `most` of its entries.
+  RowFilter withWindowBounds(const RowFilter& filter, int64_t most, bool listed = true);
+  RowFilter withListedWindow(const RowFilter& filter, int64_t most, bool listed);
   static RowFilter withEmptyWindow(const RowFilter& filter);
 
   // Opens `path` read-only or immutable; SQLite's result code.

@@ -24,7 +24,6 @@
 #include <cmath>
 #include <deque>
 #include <exception>
-#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -478,7 +477,8 @@ Overview Library::overview(const OverviewRequest& request, const OverviewCalenda
   const sqlite::Named handed{":tally", sqlite::Pointer{&tally, kTallyType}};
   sqlite::Statement rows;
   if (request.query) {
-    const RowFilter bounded = withWindowBounds(filter, kOverviewWindow);
+    // Only the window's bounds: the match checks each row's time itself.
+    const RowFilter bounded = withWindowBounds(filter, kOverviewWindow, false);
     rows = connection_.prepare(
         statements::filtered(statements::overviewMatches),
         bounded.bindings({{":expression", std::string_view(expression)}, handed}));

@@ -24,8 +24,9 @@ inline constexpr std::string_view kWindow =
 // late with their old dates, so its first and last seq may span most of the
 // library. Where the created_at index says it holds few rows, their seqs are
 // read from it once (windowSeqs), and a statement that reads rows newest
-// first is run for one listed row at a time: "{listed}", after the seq,
-// stands for this condition then, and for none otherwise. A list SQLite made
+// first is run for one listed row, or one run of consecutive listed seqs,
+// at a time (WindowRows): "{listed}", after the seq, stands for this
+// condition then, and for none otherwise. A list SQLite made
 // itself would be read from the index a second time and stored in a
 // temporary table, which costs twice what reading it once does.
 inline constexpr std::string_view kListedWindow = "= :seq";

@@ -341,10 +341,6 @@ std::vector<WordSynonyms> synonymsRead(const std::vector<Word>& words,
   return found;
 }
 
-}  // namespace
-
-namespace {
-
 // The content words as they are matched: each with its forms, or repaired
 // where found nowhere, or kept without forms where it names a kind of app or
 // its synonyms may stand for it; `said` records what was done with each.

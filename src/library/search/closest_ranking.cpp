@@ -69,10 +69,6 @@ namespace parlino {
 
 namespace {
 
-// Rows of one term that fill an index page, about: a phrase filling fewer
-// pages than its bound on rows would fill is not worth asking about first.
-constexpr double kRowsAPage = 500;
-
 // FTS5's bm25 constants.
 constexpr double kK1 = 1.2;
 constexpr double kB = 0.75;
@@ -330,6 +326,7 @@ class Ranking {
   // phrases' rows, which nothing reads after.
   std::vector<Scored> bounds();
   int64_t sizeOf(int64_t seq);
+  int64_t lookedUpSize(int64_t seq);
   void readSizes();
   // The row's score with its app, or with none unknown (nullopt) the best
   // any app could give it.
@@ -344,7 +341,8 @@ class Ranking {
   const RankedPage& page_;
   const SearchTuning& tuning_;
   RowSizes* kept_;
-  int64_t lookedUp_ = 0;  // sizes looked up one row at a time
+  int64_t lookedUp_ = 0;                                  // sizes looked up one row at a time
+  std::optional<std::pair<int64_t, int64_t>> lastSized_;  // seq, size
   std::vector<AppWeight> appWeights_;
   std::vector<std::string> keys_;
   int64_t rows_ = 0;
@@ -453,7 +451,8 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     }
     const int64_t most = std::min<int64_t>(tuning_.closestCommonRows, left);
     // A term of the prefix in more rows than `most` puts the phrase in more:
-    // its rows need not be read to be left out.
+    // its rows need not be read to be left out. A phrase filling fewer pages
+    // than `most` rows would is not worth asking about first.
     auto hits = !phrases_[i].prefix.empty() &&
                         phrases_[i].pages > static_cast<double>(most) / kRowsAPage &&
                         termInMore(phrases_[i].prefix, most)
@@ -590,6 +589,14 @@ void Ranking::readSizes() {
 }
 
 int64_t Ranking::sizeOf(int64_t seq) {
+  // A row weighed with apps is scored twice, with every app and with its own.
+  if (lastSized_ && lastSized_->first == seq) return lastSized_->second;
+  const int64_t size = lookedUpSize(seq);
+  lastSized_.emplace(seq, size);
+  return size;
+}
+
+int64_t Ranking::lookedUpSize(int64_t seq) {
   if (kept_ != nullptr && !kept_->read && rows_ <= tuning_.closestSizesMost &&
       ++lookedUp_ > rows_ / tuning_.closestSizesShare) {
     readSizes();
@@ -694,7 +701,6 @@ std::optional<Bm25Ranking> Ranking::run() {
        i < best.size(); ++i) {
     ranking.seqs.push_back(best[i].seq);
   }
-  std::sort(synonymsRead_.begin(), synonymsRead_.end());
   ranking.synonymsRead = std::move(synonymsRead_);
   return ranking;
 }

@@ -56,9 +56,6 @@ bool has(uint32_t set, size_t term) {
 constexpr size_t kLongPhrase = 3;
 constexpr size_t kDrivingTokens = 3;
 
-// Rows of one term that fill an index page, about.
-constexpr double kRowsAPage = 500;
-
 }  // namespace
 
 FastSearch::FastSearch(sqlite::Connection& connection, IndexPages& pages,

@@ -14,6 +14,9 @@ namespace parlino {
 // of index keys or terms; empty when there is none (every byte 0xFF).
 std::string pastPrefix(std::string prefix);
 
+// Rows of one term whose entries fill an index page, about.
+inline constexpr double kRowsAPage = 500;
+
 // How many pages of the full-text index a token's entries fill: the cost
 // FTS5 pays to read them, known from two seeks per segment without reading
 // a single entry. The statements and the list of segments are kept while no

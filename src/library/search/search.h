@@ -83,7 +83,6 @@ class Search {
   const FtsTokenizer* stemmer();
   IndexPages& indexPages();
   SearchTuning tuning() const { return tuning_; }
-  RowSizes& rowSizes() { return schema_.rowSizes; }
 
  private:
   sqlite::Connection& connection_;
