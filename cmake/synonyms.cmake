@@ -2,7 +2,8 @@
 # (src/library/search/synonyms.h), made at build time from a WordNet
 # database (wordnet/synonym_table.h) when one is found: Debian's
 # wordnet-base, Homebrew's wordnet, or the folder PARLINO_WORDNET_DIR names.
-# Without one the build makes no table, and the server reads no synonyms.
+# Without one the build makes no table (synonym-table does nothing), and the
+# server reads no synonyms.
 
 include(GNUInstallDirs)
 
@@ -56,4 +57,9 @@ elseif(PARLINO_WORDNET_DIR)
 else()
   message(STATUS "No WordNet found (Debian: wordnet-base, Homebrew: wordnet): no synonym table")
   unset(PARLINO_SYNONYM_TABLE)
+endif()
+# Without WordNet the target makes nothing, so that a build asking for the
+# table (scripts/package) need not know whether there is one.
+if(NOT TARGET synonym-table)
+  add_custom_target(synonym-table)
 endif()

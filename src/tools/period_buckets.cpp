@@ -43,8 +43,7 @@ LocalDay calendarDay(double instant, const UserZone& zone) {
     return {.start = localDayStart(date, zone),
             .end = localDayStart(year_month_day{sys_days{date} + days{1}}, zone)};
   }
-  const LocalDaySpan day = localDaySpan(instant, zone);
-  return {.start = day.start, .end = day.end};
+  return localDay(instant, zone);
 }
 
 std::string dateText(year_month_day date) {

@@ -203,6 +203,17 @@ LocalReading localReading(const UserZone& zone, double instant) {
   return reading;
 }
 
+// How far the zone's clock is ahead of UTC at an instant (both in
+// milliseconds): its standard offset with any daylight saving added.
+double offsetAt(const UserZone& zone, double milliseconds) {
+  int32_t raw = 0;
+  int32_t saving = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  zone.zone->getOffset(milliseconds, false, raw, saving, status);
+  check(status);
+  return static_cast<double>(raw) + saving;
+}
+
 // A whole local day as a bound: its first instant as `since`; as `until` the
 // first instant of the next day, so that the day itself is inside.
 double dayBound(const UserZone& zone, year_month_day date, BoundSide side) {
@@ -301,7 +312,7 @@ double localDayStart(year_month_day date, const UserZone& zone) {
   return localInstant(zone, date, WallTime{});
 }
 
-LocalDaySpan localDaySpan(double instant, const UserZone& zone) {
+LocalDay localDay(double instant, const UserZone& zone) {
   // Where no transition of the zone's lies within the day, its midnight is
   // midnight UTC moved by the one offset the clocks keep all day: the offset
   // and the next transition are table look-ups, where a calendar costs ten
@@ -311,12 +322,7 @@ LocalDaySpan localDaySpan(double instant, const UserZone& zone) {
   const double milliseconds = instant * kMillisecondsPerSecond;
   const auto* rules = dynamic_cast<const icu::BasicTimeZone*>(zone.zone.get());
   if (rules != nullptr && std::isfinite(milliseconds)) {
-    int32_t raw = 0;
-    int32_t saving = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    zone.zone->getOffset(milliseconds, false, raw, saving, status);
-    check(status);
-    const double offset = static_cast<double>(raw) + saving;
+    const double offset = offsetAt(zone, milliseconds);
     const double start =
         std::floor((milliseconds + offset) / kMillisecondsPerDay) * kMillisecondsPerDay - offset;
     const double end = start + kMillisecondsPerDay;
@@ -337,12 +343,8 @@ std::array<int64_t, 24> localHours(const std::vector<double>& instants, const Us
   for (const double instant : instants) {
     const double milliseconds = instant * kMillisecondsPerSecond;
     if (!std::isfinite(milliseconds)) continue;
-    int32_t raw = 0;
-    int32_t saving = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    zone.zone->getOffset(milliseconds, false, raw, saving, status);
-    check(status);
-    const double hour = std::floor((milliseconds + raw + saving) / kMillisecondsPerHour);
+    const double hour =
+        std::floor((milliseconds + offsetAt(zone, milliseconds)) / kMillisecondsPerHour);
     ++hours[static_cast<size_t>(hour - 24.0 * std::floor(hour / 24.0))];
   }
   return hours;

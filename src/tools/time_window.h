@@ -13,6 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "library/overview.h"
+
 U_NAMESPACE_BEGIN
 class TimeZone;
 U_NAMESPACE_END
@@ -70,11 +72,7 @@ double localDayStart(std::chrono::year_month_day date, const UserZone& zone);
 
 // The local day an instant falls on: from its first instant (localDayStart)
 // up to the next day's.
-struct LocalDaySpan {
-  double start = 0;
-  double end = 0;
-};
-LocalDaySpan localDaySpan(double instant, const UserZone& zone);
+LocalDay localDay(double instant, const UserZone& zone);
 
 // How many of `instants` fall in each hour of the day on the user's clock
 // (index 0 is 00:00 to 01:00).
