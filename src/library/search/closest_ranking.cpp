@@ -210,8 +210,9 @@ double termScore(double idf, double frequency, double size, double averageSize) 
 // in none of its own forms, its best synonym. A synonym stands in for its
 // word, so a row holding the word gains nothing from holding a synonym too,
 // and one holding several synonyms of it counts one. The words held are
-// those whose own forms the row holds, where the phrase tells
-// (PhraseRows::telling).
+// those whose phrases the row holds where the phrase tells
+// (PhraseRows::telling): a word's own forms, or the synonyms of a word
+// found nowhere.
 class WordScores {
  public:
   // `synonyms`: whether any phrase is a synonym's; without, a row's score
@@ -235,6 +236,8 @@ class WordScores {
     }
     if (phrase.synonym) {
       synonyms_[phrase.word] = std::max(synonyms_[phrase.word], score);
+      // Telling only where it stands for a word found nowhere.
+      if (telling) held_ |= bit;
       return;
     }
     score_ += score;
@@ -311,6 +314,11 @@ class Ranking {
       words_ = std::max(words_, phrase.word + 1);
       synonyms_ = synonyms_ || phrase.synonym;
     }
+    uint64_t own = 0;
+    for (const RankedPhrase& phrase : phrases) {
+      if (!phrase.synonym && !phrase.asked) own |= uint64_t{1} << phrase.word;
+    }
+    standIns_ = ~own;
     exactScores_ = WordScores(words_, synonyms_);
   }
 
@@ -352,6 +360,7 @@ class Ranking {
   std::vector<HeldPhrase> held_;
   size_t words_ = 0;       // the words the phrases stand for
   bool synonyms_ = false;  // whether any phrase is a synonym's
+  uint64_t standIns_ = 0;  // words with no phrase of their own: their synonyms hold them
   WordScores exactScores_{0, false};
   sqlite::Statement sizes_;
   ShownRows shown_;
@@ -477,8 +486,10 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     any = any || !hits->empty();
     // A synonym weighs, but never holds its word: a row holding more of the
     // words asked, as asked, comes first, and words of the same meaning
-    // only order the rows holding as many.
-    const bool telling = phrases_[i].holds && !phrases_[i].synonym &&
+    // only order the rows holding as many. A word found nowhere has nothing
+    // but its synonyms to be held by.
+    const bool standsIn = (standIns_ & (uint64_t{1} << phrases_[i].word)) != 0;
+    const bool telling = phrases_[i].holds && (!phrases_[i].synonym || standsIn) &&
                          static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
     phraseRows_[i] = {std::move(*hits), idf, true, telling};
   }

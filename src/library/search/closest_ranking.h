@@ -75,9 +75,11 @@ struct Bm25Ranking {
 // index keeps no row sizes or cannot count a phrase's instances: FTS5 must
 // then rank. A synonym's phrase is read after every word's own ones, only
 // where some phrase of its word weighs in, weighs at most
-// closestSynonymWeight times that word's least weight, and holds the word
-// only in a row holding none of its own forms. `kept`, when given, holds the row sizes known from
-// earlier calls, and is filled in when many are needed.
+// closestSynonymWeight times that word's least weight, counts only in a row
+// holding none of its word's own forms, and holds the word only when the
+// word has no phrase of its own (found nowhere, its synonyms stand for it).
+// `kept`, when given, holds the row sizes known from earlier calls, and is
+// filled in when many are needed.
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,
                                         std::span<const RankedPhrase> phrases,
                                         std::span<const RankedApp> apps, const RowFilter& filter,

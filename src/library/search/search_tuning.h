@@ -100,7 +100,8 @@ struct SearchTuning {
   // own or the word's, whichever is lower, times closestSynonymWeight
   // (below 1), so a row holding the word beats one holding only a synonym,
   // other things equal; a synonym never counts as holding its word, so it
-  // only orders rows holding as many of the words asked. 0 synonyms: none
+  // only orders rows holding as many of the words asked, unless the word is
+  // found nowhere and its synonyms stand for it. 0 synonyms: none
   // is read, and the table is never loaded. On the quality benchmark, 3
   // synonyms at 0.7 found more of the questions asked in other words (20k:
   // 80% to 90% in the top 10; 1M: 40% to 50%) and lost no question of any

@@ -11,8 +11,11 @@ namespace parlino {
 namespace {
 
 // The regular endings and what each gives back, in WordNet's order for
-// nouns, then verbs, then adjectives.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kEndings{{
+// nouns, then verbs, then adjectives; but not the verbs' "-ed" and "-ing":
+// the table holds nouns and adjectives, and a verb's form read as the noun
+// of its letters means something else ("paused" is no "break", "renting"
+// no "rip", "booked" no "volume").
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kEndings{{
     {"s", ""},
     {"ses", "s"},
     {"xes", "x"},
@@ -23,10 +26,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kEndings
     {"ies", "y"},
     {"es", "e"},
     {"es", ""},
-    {"ed", "e"},
-    {"ed", ""},
-    {"ing", "e"},
-    {"ing", ""},
     {"er", ""},
     {"est", ""},
     {"er", "e"},

@@ -27,10 +27,10 @@ class SynonymTable {
   std::string text_;
 };
 
-// `word` and the base forms it may be an inflection of by English's regular
-// endings ("pictures": "picture"; "renewed": "renewe", "renew"), as
-// WordNet's own lookup undoes them, word first; the irregular ones ("mice")
-// are lines of the table.
+// `word` and the base forms it may be an inflection of by the regular
+// endings of English's nouns and adjectives ("pictures": "picture";
+// "larger": "larg", "large"), as WordNet's own lookup undoes them, word
+// first; the irregular ones ("mice") are lines of the table.
 std::vector<std::string> baseForms(std::string_view word);
 
 // The synonym table of the process: found at the first of `paths` that

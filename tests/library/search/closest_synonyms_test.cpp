@@ -18,7 +18,8 @@ namespace {
 
 // 60 rows of neither word; 10 of "pictures" (C1..C10), so that it is the
 // commoner word; then one row of "pictures" (P1), one of "photos" (P2) and
-// one of "photograph" (P4); and one of "snapshop" (S1). "photo" is rarer
+// one of "photograph" (P4); one of "snapshop" (S1); and one of "lake" said
+// three times (L1). "photo" is rarer
 // than "pictures": by its own weight a row holding it would rank first.
 std::string synonymLibrary(const TempDir& dir) {
   std::string sql = "BEGIN;";
@@ -41,6 +42,7 @@ std::string synonymLibrary(const TempDir& dir) {
   row(72, 'P', 2, "photos of the lake");
   row(73, 'P', 4, "a photograph of the lake");
   row(74, 'S', 1, "snapshop of the lake");
+  row(75, 'L', 1, "lake lake lake");
   sql += "COMMIT;";
   const std::string path = buildLibrary(dir.path(), {"schema.sql"});
   runSql(path, sql);
@@ -120,6 +122,15 @@ TEST_F(ClosestSynonyms, StandForAWordFoundNowhere) {
   EXPECT_EQ(idsOf(result), (std::vector<std::string>{"P2", "P4"}));
   EXPECT_EQ(synonymsOf(result), "snapshot: photo (found nowhere);");
   EXPECT_TRUE(result.closest->repaired.empty());
+
+  // Standing for it, the synonym holds it: a row holding "photo" and
+  // "lake" holds both words asked, and comes before the one that only
+  // holds "lake" but holds it three times.
+  result = ask("stills lake", expanding(), &synonyms);
+  ASSERT_GE(result.dictations.size(), 3U);
+  EXPECT_EQ(idsOf(result)[0], "P2");
+  EXPECT_EQ(idsOf(result)[1], "P4");
+  EXPECT_EQ(idsOf(result)[2], "L1");
 
   // One it does not list is repaired as ever.
   result = ask("snapshap zqxj", expanding(), &synonyms);

@@ -28,7 +28,10 @@ TEST(BaseForms, UndoesEnglishEndingsWordFirst) {
       {"pictures", {"pictures", "picture", "pictur"}},
       {"boxes", {"boxes", "boxe", "box"}},
       {"parties", {"parties", "partie", "party", "parti"}},
-      {"renewed", {"renewed", "renewe", "renew"}},
+      // A verb's forms stay as they are: the table's lines are nouns and
+      // adjectives, and the noun of a verb's letters means something else.
+      {"renewed", {"renewed"}},
+      {"renting", {"renting"}},
       {"firemen", {"firemen", "fireman"}},
       {"larger", {"larger", "larg", "large"}},
       {"car", {"car"}},
