@@ -269,7 +269,7 @@ void takePage(ClosestOutcome& outcome, std::span<const int64_t> ranked, int64_t 
     outcome.folded.assign(shown, {});
     return;
   }
-  std::vector<std::string> keys;
+  std::vector<std::string_view> keys;
   for (const int64_t seq : ranked) keys.push_back(nearCopies->key(seq));
   const FoldedPage page = foldPage(keys, static_cast<size_t>(places));
   for (size_t i = 0; i < page.shown.size(); ++i) {

@@ -55,6 +55,7 @@
 #include <limits>
 #include <numeric>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 
 #include "library/mcp_error.h"
@@ -340,7 +341,11 @@ class Ranking {
   // any app could give it.
   Scored exactScore(const Scored& candidate, std::optional<std::string_view> appName);
   // Drops the rows past the page's next one; true when the page is full.
-  bool trim(std::vector<Scored>& best);
+  // `added`: the row just put into the answer, `full` whether the page was
+  // full before it.
+  bool trim(std::vector<Scored>& best, int64_t added, bool full);
+  // Counts a row's fold key in (1) or out (-1) of the answer so far.
+  void countKey(int64_t seq, int change);
 
   sqlite::Connection& connection_;
   std::span<const RankedPhrase> phrases_;
@@ -352,7 +357,12 @@ class Ranking {
   int64_t lookedUp_ = 0;                                  // sizes looked up one row at a time
   std::optional<std::pair<int64_t, int64_t>> lastSized_;  // seq, size
   std::vector<AppWeight> appWeights_;
-  std::vector<std::string> keys_;
+  // The fold keys of the rows in the answer so far, and how many of those
+  // rows hold each (a row never folded stands alone, under no key): the page
+  // can only be full once more keys than places are there.
+  std::vector<std::string_view> keys_;
+  std::unordered_map<std::string_view, int> keyRows_;
+  int64_t distinctKeys_ = 0;
   int64_t rows_ = 0;
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
@@ -650,7 +660,7 @@ Scored Ranking::exactScore(const Scored& candidate, std::optional<std::string_vi
           candidate.phrases};
 }
 
-bool Ranking::trim(std::vector<Scored>& best) {
+bool Ranking::trim(std::vector<Scored>& best, int64_t added, bool full) {
   const auto skipped = static_cast<size_t>(page_.skipped);
   const auto places = static_cast<size_t>(page_.places);
   if (page_.nearCopies == nullptr) {
@@ -658,14 +668,44 @@ bool Ranking::trim(std::vector<Scored>& best) {
     return best.size() >= skipped + places;
   }
   if (best.size() <= skipped + places) return false;
+  if (distinctKeys_ <= static_cast<int64_t>(places)) return false;
+  // On a full first page, every key but the next page's first row's is one
+  // of the rows shown: a copy of one of them folds under it, and the page
+  // ends where it did. Only a row of a key not shown can change the page.
+  if (full && skipped == 0) {
+    const std::string_view key = page_.nearCopies->key(added);
+    const auto held = key.empty() ? keyRows_.end() : keyRows_.find(key);
+    // More rows than the one added: a row shown holds it too.
+    if (held != keyRows_.end() && held->second > 1 &&
+        key != page_.nearCopies->key(best.back().seq)) {
+      return true;
+    }
+  }
   keys_.clear();
   for (size_t i = skipped; i < best.size(); ++i)
     keys_.push_back(page_.nearCopies->key(best[i].seq));
   const FoldedPage page = foldPage(keys_, places);
   if (!page.full) return false;
   // The first row of the next page stays, as the one to beat.
-  best.resize(skipped + page.end + 1);
+  const size_t kept = skipped + page.end + 1;
+  for (size_t i = kept; i < best.size(); ++i) countKey(best[i].seq, -1);
+  best.resize(kept);
   return true;
+}
+
+void Ranking::countKey(int64_t seq, int change) {
+  const std::string_view key = page_.nearCopies->key(seq);
+  if (key.empty()) {
+    distinctKeys_ += change;
+    return;
+  }
+  int& rows = keyRows_[key];
+  if (rows == 0) ++distinctKeys_;
+  rows += change;
+  if (rows == 0) {
+    --distinctKeys_;
+    keyRows_.erase(key);
+  }
 }
 
 std::optional<Bm25Ranking> Ranking::run() {
@@ -704,7 +744,8 @@ std::optional<Bm25Ranking> Ranking::run() {
       if (full && !better(exact, best.back())) continue;
     }
     best.insert(std::upper_bound(best.begin(), best.end(), exact, better), exact);
-    full = trim(best);
+    if (page_.nearCopies != nullptr) countKey(exact.seq, 1);
+    full = trim(best, exact.seq, full);
   }
   // A full page's last row is the next page's first.
   if (full && page_.nearCopies != nullptr) best.pop_back();

@@ -60,7 +60,7 @@ std::string foldKey(std::span<const std::string> tokens) {
   return key;
 }
 
-FoldedPage foldPage(std::span<const std::string> keys, size_t places) {
+FoldedPage foldPage(std::span<const std::string_view> keys, size_t places) {
   FoldedPage page;
   std::unordered_map<std::string_view, size_t> shownAt;  // key → index in page.shown
   for (size_t i = 0; i < keys.size(); ++i) {

@@ -44,7 +44,7 @@ struct FoldedPage {
 
 // Folds the ranked rows of `keys` (an empty key never folds) into a page of
 // at most `places` rows shown.
-FoldedPage foldPage(std::span<const std::string> keys, size_t places);
+FoldedPage foldPage(std::span<const std::string_view> keys, size_t places);
 
 // The fold keys of rows, read by seq: each row's shown text, cut as the
 // index cuts it. A text longer than `longest` bytes is never folded: its
@@ -55,6 +55,7 @@ class NearCopies {
   NearCopies(sqlite::Connection& connection, const FtsTokenizer& tokenizer, int64_t longest,
              int64_t most);
 
+  // Both stay where they are while this lives: a page's keys are views.
   const std::string& key(int64_t seq);
   const std::string& id(int64_t seq);
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "library/library.h"
+#include "support/fixture.h"
+
 using namespace parlino;
 
 namespace {
@@ -59,7 +62,7 @@ TEST(NearCopies, KeysMeetOnlyWhereTheRestIsTheSame) {
 TEST(NearCopies, APageHoldsEveryRowBeforeItsEndOnce) {
   struct Case {
     const char* what;
-    std::vector<std::string> keys;
+    std::vector<std::string_view> keys;
     size_t places;
     std::vector<size_t> shown;
     std::vector<std::vector<size_t>> folded;
@@ -82,6 +85,104 @@ TEST(NearCopies, APageHoldsEveryRowBeforeItsEndOnce) {
     EXPECT_EQ(page.folded, c.folded) << c.what;
     EXPECT_EQ(page.end, c.end) << c.what;
     EXPECT_EQ(page.full, c.full) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Six reminders dictated again and again with other days, each copy a
+// different length, so that bm25 interleaves them and copies of a row shown
+// keep coming after the page is full; and rows of their own between them.
+std::string foldingLibrary(const TempDir& dir) {
+  const char* reminders[] = {"renew the lease",  "water the plants", "call the bank",
+                             "book the dentist", "pay the rent",     "back up the laptop"};
+  const char* days[] = {"Monday", "Tuesday", "Friday", "tomorrow", "3rd", "9 am"};
+  std::string sql = "BEGIN;";
+  const auto row = [&](const std::string& id, int seq, const std::string& text) {
+    sql += "INSERT INTO dictations (id, created_at, final_text, status) VALUES ('";
+    sql += id;
+    sql += "', ";
+    sql += std::to_string(1700000000 + seq);
+    sql += ", '";
+    sql += text;
+    sql += "', 'done');";
+  };
+  int seq = 0;
+  for (int copy = 0; copy < 12; ++copy) {
+    for (int r = 0; r < 6; ++r) {
+      std::string text = "budget: ";
+      text += reminders[r];
+      text += " before ";
+      text += days[copy % 6];
+      for (int w = 0; w < (copy * 7 + r * 3) % 11; ++w) {
+        text += ' ';
+        text += std::to_string(w);
+      }
+      std::string id = "R";
+      id += std::to_string(r);
+      id += '-';
+      id += std::to_string(copy);
+      row(id, ++seq, text);
+    }
+    std::string id = "U";
+    id += std::to_string(copy);
+    std::string text = "budget line ";
+    text.append(static_cast<size_t>(copy + 1), 'x');
+    row(id, ++seq, text);
+  }
+  sql += "COMMIT;";
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, sql);
+  return path;
+}
+
+// The ids of a page as shown, each followed by those folded under it.
+std::vector<std::vector<std::string>> pageOf(const SearchResult& result) {
+  std::vector<std::vector<std::string>> page;
+  for (size_t i = 0; i < result.dictations.size(); ++i) {
+    page.push_back({result.dictations[i].id});
+    if (i < result.folded.size()) {
+      page.back().insert(page.back().end(), result.folded[i].begin(), result.folded[i].end());
+    }
+  }
+  return page;
+}
+
+// However the ranking reaches the rows, a folded page is the whole ranking,
+// read without folding, folded by foldPage: the same rows shown in the same
+// order, with the same copies under each, on the first page and past it.
+TEST(NearCopies, APageFoldsTheWholeRanking) {
+  TempDir dir;
+  const std::string path = foldingLibrary(dir);
+  const std::string question = "budget before zqxj";
+  SearchTuning plain;
+  plain.closestFoldRows = 0;
+  const SearchResult whole = Library(path, plain).searchOrClosest(question, 1000);
+  ASSERT_EQ(whole.dictations.size(), 84U);
+  std::vector<std::string> ids;
+  std::vector<std::string> keys;
+  for (const Dictation& row : whole.dictations) {
+    ids.push_back(row.id);
+    // The test's own key: the reminder, without the day.
+    const size_t before = row.text.find(" before ");
+    keys.push_back(before == std::string::npos ? row.id : row.text.substr(0, before));
+  }
+  for (const int64_t skipped : {0, 3, 10}) {
+    for (const size_t places : {1, 2, 4, 6}) {
+      std::vector<std::string_view> rest(keys.begin() + skipped, keys.end());
+      const FoldedPage expected = foldPage(rest, places);
+      std::vector<std::vector<std::string>> want;
+      for (size_t i = 0; i < expected.shown.size(); ++i) {
+        want.push_back({ids[skipped + expected.shown[i]]});
+        for (const size_t j : expected.folded[i]) want.back().push_back(ids[skipped + j]);
+      }
+      const SearchResult folded = Library(path, SearchTuning{})
+                                      .searchOrClosest(question, static_cast<int64_t>(places), {},
+                                                       Library::kWholeText, skipped);
+      EXPECT_EQ(pageOf(folded), want) << "skipped " << skipped << ", places " << places;
+    }
   }
 }
 
