@@ -100,7 +100,13 @@ int main(int argc, char** argv) {
     // server holds its files the app's close cannot checkpoint and remove its
     // -wal, and a library the app then renames over the old one would meet
     // that old log. A pipelined burst keeps the connection.
-    if (!input.waitForLine(std::chrono::milliseconds{0})) library.close();
+    if (!input.waitForLine(std::chrono::milliseconds{0})) {
+      // Before that, what the last answer left for later, such as the row
+      // sizes a ranking wanted, while no request waits: it stops when one
+      // comes.
+      library.useIdleTime([&] { return input.waitForLine(std::chrono::milliseconds{0}); });
+      if (!input.waitForLine(std::chrono::milliseconds{0})) library.close();
+    }
     const auto line = input.next();
     if (!line) break;
     handleLine(*line, server);

@@ -434,6 +434,16 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
   return result;
 }
 
+void Library::useIdleTime(const std::function<bool()>& stop) {
+  try {
+    connection_.startOperation(kTooLong, kTimeLimit);
+    const sqlite::ReadTransaction transaction(connection_);
+    search_.useIdleTime(stop);
+  } catch (const MCPError&) {
+    // Left for the next call that needs it.
+  }
+}
+
 std::optional<Dictation> Library::dictation(std::string_view id) {
   connection_.startOperation(kTooLong, kTimeLimit);
   // No stored value is longer than the database holding it; a huge id is

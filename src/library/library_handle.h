@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,12 @@ class LibraryHandle {
   // the app's -wal alive, and a library the app renames over the old one
   // would meet the old log when the app opens it again.
   void close() { library_.reset(); }
+
+  // The open library's work left for when no request waits (Library's
+  // useIdleTime); nothing when it is not open.
+  void useIdleTime(const std::function<bool()>& stop) {
+    if (library_) library_->useIdleTime(stop);
+  }
 
  private:
   // What tells one state of a file from another. The change time catches a

@@ -43,9 +43,10 @@
 //
 // Rows holding only common words have bounds that tell them little apart,
 // and every one of them is scored; past one in closestSizesShare of the
-// index's rows, the sizes of all rows are read in one pass instead and kept
-// for the calls that follow, as long as the index's totals and structure
-// records stay as they were (row_sizes.h).
+// index's rows looked up, the sizes of all rows are wanted: read in one pass
+// once the answer is out and kept for the calls that follow, as long as the
+// index's totals and structure records stay as they were (row_sizes.h).
+// Past one in closestSizesNowShare, the pass runs at once.
 #include "library/search/closest_ranking.h"
 
 #include <algorithm>
@@ -135,70 +136,6 @@ std::optional<std::vector<Hit>> hitsOf(sqlite::Statement& statement, const std::
                     static_cast<int>(statement.integer(statements::phraseRow::kInstances))});
   }
   return hits;
-}
-
-// The sum of the varints from `offset` on: FTS5 keeps a size per column.
-int64_t varintSum(std::string_view bytes, size_t offset) {
-  int64_t sum = 0;
-  while (offset < bytes.size()) sum += static_cast<int64_t>(readVarint(bytes, offset));
-  return sum;
-}
-
-// What the pass over every row's size keeps, in seq order from the first
-// row's: the table's rowid order, which a full pass follows. Should a row come
-// before the first, or seqs lie too far apart, nothing is kept and each size
-// is looked up.
-struct SizesPass {
-  RowSizes* read;
-  int64_t most;  // rows past the first, at most
-  bool failed = false;
-};
-
-void keepSize(sqlite3_context* /*context*/, int /*count*/, sqlite3_value** values) {
-  auto* pass =
-      static_cast<SizesPass*>(sqlite3_value_pointer(values[0], statements::kRowSizesPointer));
-  if (pass == nullptr || pass->failed) return;
-  RowSizes& read = *pass->read;
-  const int64_t seq = sqlite3_value_int64(values[1]);
-  if (read.sizes.empty()) read.first = seq;
-  const int64_t at = seq - read.first;
-  if (at < 0 || at >= pass->most) {
-    pass->failed = true;
-    return;
-  }
-  if (at >= std::ssize(read.sizes)) read.sizes.resize(static_cast<size_t>(at), RowSizes::kLookUp);
-  const void* blob = sqlite3_value_blob(values[2]);
-  const std::string_view bytes =
-      blob == nullptr ? std::string_view()
-                      : std::string_view(static_cast<const char*>(blob),
-                                         static_cast<size_t>(sqlite3_value_bytes(values[2])));
-  const int64_t size = varintSum(bytes, 0);
-  const uint16_t kept = size < RowSizes::kLookUp ? static_cast<uint16_t>(size) : RowSizes::kLookUp;
-  // Nearly every row comes right after the last one kept, holes filled.
-  if (at == std::ssize(read.sizes)) {
-    read.sizes.push_back(kept);
-  } else {
-    read.sizes[static_cast<size_t>(at)] = kept;
-  }
-}
-
-void endSizes(sqlite3_context* context) {
-  sqlite3_result_null(context);
-}
-
-// The statement that reads every row's size into `pass`. The aggregate it
-// calls is made once per connection: preparing fails until then.
-sqlite::Statement sizesStatement(sqlite::Connection& connection, SizesPass& pass) {
-  const std::array<sqlite::Named, 1> values{
-      {{":sizes", sqlite::Pointer{&pass, statements::kRowSizesPointer}}}};
-  try {
-    return connection.prepare(statements::closestRowSizes, values);
-  } catch (const MCPError& error) {
-    if (!sqlite::isSchemaMismatch(error.sqliteCode())) throw;
-  }
-  const int rc = connection.defineAggregate(statements::kRowSizesFunction, 3, &keepSize, &endSizes);
-  if (rc != SQLITE_OK) connection.raise(rc);
-  return connection.prepare(statements::closestRowSizes, values);
 }
 
 // bm25's share of one phrase, as FTS5's bm25() computes it.
@@ -336,7 +273,6 @@ class Ranking {
   std::vector<Scored> bounds();
   int64_t sizeOf(int64_t seq);
   int64_t lookedUpSize(int64_t seq);
-  void readSizes();
   // The row's score with its app, or with none unknown (nullopt) the best
   // any app could give it.
   Scored exactScore(const Scored& candidate, std::optional<std::string_view> appName);
@@ -381,14 +317,8 @@ bool Ranking::readTotals() {
   if (!totals.step()) return false;
   const std::string_view block = totals.blob(0);
   if (kept_ != nullptr) {
-    // Sizes read at another state of the index are no guide to this one.
     sqlite::Statement structure = connection_.prepare(statements::closestStructure);
-    const std::string_view layout = structure.step() ? structure.blob(0) : std::string_view();
-    if (kept_->read && (kept_->totals != block || kept_->structure != layout)) *kept_ = RowSizes{};
-    if (!kept_->read) {
-      kept_->totals = block;
-      kept_->structure = layout;
-    }
+    keepForState(*kept_, block, structure.step() ? structure.blob(0) : std::string_view());
   }
   size_t offset = 0;
   rows_ = static_cast<int64_t>(readVarint(block, offset));
@@ -594,21 +524,6 @@ std::vector<Scored> Ranking::bounds() {
   return candidates;
 }
 
-void Ranking::readSizes() {
-  RowSizes read;
-  read.read = true;
-  read.sizes.reserve(static_cast<size_t>(std::min(rows_, tuning_.closestSizesMost)));
-  SizesPass pass{.read = &read, .most = tuning_.closestSizesMost};
-  sqlite::Statement sizes = sizesStatement(connection_, pass);
-  while (sizes.step()) {
-  }
-  if (pass.failed) read.sizes.clear();
-  read.sizes.shrink_to_fit();
-  read.totals = std::move(kept_->totals);
-  read.structure = std::move(kept_->structure);
-  *kept_ = std::move(read);
-}
-
 int64_t Ranking::sizeOf(int64_t seq) {
   // A row weighed with apps is scored twice, with every app and with its own.
   if (lastSized_ && lastSized_->first == seq) return lastSized_->second;
@@ -618,14 +533,17 @@ int64_t Ranking::sizeOf(int64_t seq) {
 }
 
 int64_t Ranking::lookedUpSize(int64_t seq) {
-  if (kept_ != nullptr && !kept_->read && rows_ <= tuning_.closestSizesMost &&
-      ++lookedUp_ > rows_ / tuning_.closestSizesShare) {
-    readSizes();
-  }
-  if (kept_ != nullptr && kept_->read && seq >= kept_->first &&
-      seq - kept_->first < std::ssize(kept_->sizes)) {
-    const uint16_t size = kept_->sizes[static_cast<size_t>(seq - kept_->first)];
-    if (size != RowSizes::kLookUp) return size;
+  if (kept_ != nullptr) {
+    if (const uint16_t size = kept_->of(seq); size != RowSizes::kLookUp) return size;
+    if (!kept_->read && rows_ <= tuning_.closestSizesMost) {
+      ++lookedUp_;
+      if (lookedUp_ > rows_ / tuning_.closestSizesShare) kept_->wanted = true;
+      // Past these, the lookups left would cost more than the pass.
+      if (lookedUp_ > rows_ / tuning_.closestSizesNowShare) {
+        readRowSizes(connection_, *kept_, rows_, tuning_.closestSizesMost);
+        if (const uint16_t size = kept_->of(seq); size != RowSizes::kLookUp) return size;
+      }
+    }
   }
   const sqlite::Named key[] = {{":seq", seq}};
   sizes_.rebind(key);
@@ -772,17 +690,6 @@ bool ShownRows::shown(int64_t seq) {
   if (!row_.step()) return false;
   app_ = row_.bytes(kAppName);
   return row_.integer(kShown) != 0 && check_.admitsApp(app_);
-}
-
-uint64_t readVarint(std::string_view bytes, size_t& offset) {
-  uint64_t value = 0;
-  for (int i = 0; i < 9 && offset < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[offset++]);
-    if (i == 8) return (value << 8) | byte;
-    value = (value << 7) | (byte & 0x7F);
-    if ((byte & 0x80) == 0) break;
-  }
-  return value;
 }
 
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,

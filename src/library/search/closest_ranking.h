@@ -104,9 +104,4 @@ class ShownRows {
   std::string app_;
 };
 
-// Reads one varint as SQLite and FTS5 write it (big-endian groups of seven
-// bits, the ninth byte whole) from `bytes` at `offset`, moving past it; 0
-// past the end.
-uint64_t readVarint(std::string_view bytes, size_t& offset);
-
 }  // namespace parlino

@@ -86,14 +86,14 @@ SELECT sz FROM dictations_fts_docsize WHERE id = :seq)sql";
 inline constexpr const char* closestStructure = R"sql(
 SELECT block FROM dictations_fts_data WHERE id = 10)sql";
 
-// The aggregate, made by the ranking, that keeps every row's size in the
-// object :sizes points to (of the type kRowSizesPointer names), as
-// closestRowSize gives it: in one pass inside SQLite, which a step of the
-// statement for each row would take twice as long as.
+// The aggregate, made by row_sizes, that keeps the size of every row after
+// :after in the object :sizes points to (of the type kRowSizesPointer
+// names), as closestRowSize gives it: in one pass inside SQLite, in rowid
+// order, without a step of the statement for each row.
 inline constexpr const char* kRowSizesFunction = "parlino_row_sizes";
 inline constexpr const char* kRowSizesPointer = "parlino_row_sizes";
 inline constexpr const char* closestRowSizes = R"sql(
-SELECT parlino_row_sizes(:sizes, id, sz) FROM dictations_fts_docsize)sql";
+SELECT parlino_row_sizes(:sizes, id, sz) FROM dictations_fts_docsize WHERE id > :after)sql";
 
 // The index's terms with the rows holding each, read through a table of
 // FTS5's vocabulary in the temporary schema, which even an immutable

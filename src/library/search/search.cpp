@@ -151,6 +151,10 @@ IndexPages& Search::indexPages() {
   return *indexPages_;
 }
 
+void Search::useIdleTime(const std::function<bool()>& stop) {
+  readWantedRowSizes(connection_, schema_.rowSizes, tuning_.closestSizesMost, stop);
+}
+
 SearchOutcome Search::find(std::string_view text, int64_t limit, bool closest,
                            const RowFilter& filter, int64_t closestSkipped) {
   SearchOutcome result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,10 @@ class Search {
   const FtsTokenizer* stemmer();
   IndexPages& indexPages();
   SearchTuning tuning() const { return tuning_; }
+
+  // The work the searches left for when no request waits (Library's
+  // useIdleTime), inside the caller's read transaction.
+  void useIdleTime(const std::function<bool()>& stop);
 
  private:
   sqlite::Connection& connection_;

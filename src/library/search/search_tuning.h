@@ -62,13 +62,18 @@ struct SearchTuning {
   // whole library, and the rows so found checked against the filter.
   double closestHoldingPages = 8192;
   int closestHoldingRows = 50000;
-  // Rows scored exactly in one ranking, as a share of the index's rows (one
-  // in this many), past which the size of every row is read in one pass and
-  // kept for that state of the index (row_sizes.h): looking one size up
-  // costs some thirty-five rows of the pass (run inside SQLite by an
-  // aggregate of ours, without a step of the statement a row), and what is
-  // kept serves the calls that follow.
+  // Sizes looked up one row at a time in one ranking, as a share of the
+  // index's rows (one in this many), past which the size of every row is
+  // wanted for that state of the index: read in one pass while the server
+  // waits for the next request, and kept for the calls that follow
+  // (row_sizes.h). Looking one size up costs some fifteen rows of the pass
+  // (run inside SQLite by an aggregate of ours, without a step of the
+  // statement a row). Past one in closestSizesNowShare, the pass runs at
+  // once: the lookups left may cost more than it, and a first call that
+  // looks up that many still pays for no more than a quarter of the pass
+  // in lookups before it.
   int closestSizesShare = 100;
+  int closestSizesNowShare = 40;
   // Rows past which no sizes are kept: two bytes each.
   int64_t closestSizesMost = 4'000'000;
   // Then the newest rows scored by how many of the words they hold.

@@ -99,6 +99,7 @@ TEST(ClosestRanking, KeptRowSizesRankAsLookedUp) {
 
   SearchTuning readAtOnce;
   readAtOnce.closestSizesShare = 1000000;  // read at the first size needed
+  readAtOnce.closestSizesNowShare = 1000000;
   RowSizes sizes;
   EXPECT_EQ(closestIn(path, question, readAtOnce, &sizes), expected);
   ASSERT_TRUE(sizes.read);
@@ -125,6 +126,66 @@ TEST(ClosestRanking, KeptRowSizesRankAsLookedUp) {
   EXPECT_EQ(closestIn(path, question, fewKept, &none), after);
   EXPECT_TRUE(none.read);
   EXPECT_TRUE(none.sizes.empty());
+}
+
+// A ranking that wants every row's size, but not at once, looks each up and
+// leaves the pass for later: read then, whole or stopped and taken up again
+// where it stopped, it ranks as the lookups did; and a pass asked for at
+// another state of the index is not made.
+TEST(ClosestRanking, WantedRowSizesAreReadLater) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, kRows);
+  const char* question = "budget offsite review";
+  const std::vector<int64_t> expected = closestIn(path, question, SearchTuning{}, nullptr);
+  SearchTuning later;
+  later.closestSizesShare = 1000000;  // wanted at the first size looked up
+  later.closestSizesNowShare = 1;     // never read at once
+  const auto never = [] { return false; };
+
+  RowSizes sizes;
+  EXPECT_EQ(closestIn(path, question, later, &sizes), expected);
+  EXPECT_TRUE(sizes.wanted);
+  EXPECT_FALSE(sizes.read);
+  EXPECT_TRUE(sizes.sizes.empty());
+  {
+    Library library(path, later);
+    // A request waiting from the start: nothing read, and still wanted.
+    readWantedRowSizes(library.connection(), sizes, later.closestSizesMost, [] { return true; });
+    EXPECT_FALSE(sizes.read);
+    EXPECT_TRUE(sizes.sizes.empty());
+    readWantedRowSizes(library.connection(), sizes, later.closestSizesMost, never);
+  }
+  ASSERT_TRUE(sizes.read);
+  const std::vector<uint16_t> whole = sizes.sizes;
+  EXPECT_EQ(whole.size(), 8U);
+  EXPECT_EQ(closestIn(path, question, later, &sizes), expected);
+
+  // Stopped after three rows: the pass goes on from the fourth.
+  RowSizes resumed = sizes;
+  resumed.read = false;
+  resumed.sizes.resize(3);
+  {
+    Library library(path, later);
+    readWantedRowSizes(library.connection(), resumed, later.closestSizesMost, never);
+  }
+  EXPECT_TRUE(resumed.read);
+  EXPECT_EQ(resumed.sizes, whole);
+
+  // Another state of the index: what was wanted at the last one is not read.
+  RowSizes stale = sizes;
+  stale.read = false;
+  stale.sizes.clear();
+  runSql(path,
+         "INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES "
+         "(9, 'I', 9000, 'offsite', 'done');");
+  {
+    Library library(path, later);
+    readWantedRowSizes(library.connection(), stale, later.closestSizesMost, never);
+  }
+  EXPECT_FALSE(stale.wanted);
+  EXPECT_FALSE(stale.read);
+  EXPECT_TRUE(stale.sizes.empty());
 }
 
 TEST(ClosestRanking, BudgetsBoundTheWork) {
