@@ -121,14 +121,14 @@ class Library {
   // of hundred ids begin so (id_completion.cpp).
   IdMatches idsBeginningWith(std::string_view typed, int64_t limit);
 
-  // For the library's own readers beside the tools (the search's tests, the
-  // check a person runs); every statement through it is read-only.
   // Work a call left for when no request waits, done now unless `stop`
   // says one came: the row sizes a ranking wanted (row_sizes.h). Never
   // throws: it only gives the next call a head start, and a call that needs
   // the work does it itself.
   void useIdleTime(const std::function<bool()>& stop);
 
+  // For the library's own readers beside the tools (the search's tests, the
+  // check a person runs); every statement through it is read-only.
   sqlite::Connection& connection() { return connection_; }
   Search& searcher() { return search_; }
 
