@@ -14,6 +14,7 @@
 #include "library/listed_texts.h"
 #include "library/search/filtered_rows.h"
 #include "library/search/index_pages.h"
+#include "library/search/row_sizes.h"
 #include "library/search/search_statements.h"
 #include "library/sqlite/read_transaction.h"
 #include "library/sqlite/regular_file_vfs.h"
@@ -114,7 +115,10 @@ int Library::openWith(const std::string& path, bool immutable) {
   if (rc != SQLITE_OK) return rc;
   immutable_ = immutable;
   connection_.setBusyTimeout(kBusyTimeout);
-  return defineOverviewFunction(connection_);
+  // The SQL functions of ours that the statements call: the overview's
+  // count and the pass over every row's size run inside SQLite.
+  const int defined = defineOverviewFunction(connection_);
+  return defined != SQLITE_OK ? defined : defineRowSizesFunction(connection_);
 }
 
 int Library::firstRead(std::optional<int64_t>& version) {

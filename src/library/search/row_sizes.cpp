@@ -6,7 +6,6 @@
 
 #include "library/mcp_error.h"
 #include "library/search/closest_statements.h"
-#include "library/sqlite/result_code.h"
 
 namespace parlino {
 
@@ -67,22 +66,17 @@ void endSizes(sqlite3_context* context) {
 }
 
 // The statement that reads into `pass` the size of every row after `after`.
-// The aggregate it calls is made once per connection: preparing fails until
-// then.
 sqlite::Statement sizesStatement(sqlite::Connection& connection, SizesPass& pass, int64_t after) {
   const std::array<sqlite::Named, 2> values{
       {{":sizes", sqlite::Pointer{&pass, statements::kRowSizesPointer}}, {":after", after}}};
-  try {
-    return connection.prepare(statements::closestRowSizes, values);
-  } catch (const MCPError& error) {
-    if (!sqlite::isSchemaMismatch(error.sqliteCode())) throw;
-  }
-  const int rc = connection.defineAggregate(statements::kRowSizesFunction, 3, &keepSize, &endSizes);
-  if (rc != SQLITE_OK) connection.raise(rc);
   return connection.prepare(statements::closestRowSizes, values);
 }
 
 }  // namespace
+
+int defineRowSizesFunction(sqlite::Connection& connection) {
+  return connection.defineAggregate(statements::kRowSizesFunction, 3, &keepSize, &endSizes);
+}
 
 void keepForState(RowSizes& kept, std::string_view totals, std::string_view structure) {
   if (kept.totals == totals && kept.structure == structure) return;

@@ -45,6 +45,10 @@ struct RowSizes {
   }
 };
 
+// Makes the aggregate the pass runs inside SQLite exist on `connection`
+// (the library does so when it opens); SQLite's result code.
+int defineRowSizesFunction(sqlite::Connection& connection);
+
 // Makes `kept` that of the state FTS5's records `totals` and `structure`
 // name: what was kept for another state is no guide to this one.
 void keepForState(RowSizes& kept, std::string_view totals, std::string_view structure);
