@@ -28,11 +28,15 @@
 // A phrase in more than closestTellingShare of the rows is scored
 // but holds no word: "go" as a prefix is in a row of every few. A word naming a kind of app counts
 // as held by a row made in such an app; its weight is a phrase's found once, with the share of the
-// newest rows made in such apps as its rows.
+// newest rows made in such apps as its rows. A synonym's phrase weighs less than its word's and
+// only where the row lacks the word; it holds no word, unless its word is found nowhere and the
+// synonyms are all that stand for it.
 //
 // With near-copies folded, the answer is full when the rows after the ones
 // skipped make a page (near_copies' foldPage) and a row of the next page
-// follows; that row is what a bound must beat.
+// follows; that row is what a bound must beat. A row whose key is already
+// shown on a full first page folds under that row, and the page is not
+// folded again for it.
 //
 // A phrase in more rows than closestCommonRows weighs little and costs most;
 // it is left out, as are phrases past closestReadRows rows read in all, or
