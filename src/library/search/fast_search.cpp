@@ -11,14 +11,17 @@
 //      beginnings leave open stops the walk: the rarest words drive from it
 //      when their match is cheap, otherwise it is read whole (settle), and
 //      so is every row left open after it;
-//   3. past the sample: while nothing is found, FTS5 is asked, within
-//      absentPages, whether the rarest words occur together at all
-//      (noneHolds); then the words rarest in the sample drive it newest
+//   3. past the sample: the words rarest in the sample drive it newest
 //      first (drive), the others checked on each row, as many of them as
 //      make it cheapest: each one added costs the pages its entries fill and
 //      spares the rows it rules out, a row weighing its texts' bytes over
-//      pageTextBytes pages (drivers). Where reading on through the newest
-//      rows costs less than any drive, they go on (scan);
+//      pageTextBytes pages (drivers). Asking FTS5 first whether the words
+//      occur together costs about what the drive's own match costs, again
+//      wherever rows do hold them, so a drive runs without asking; only
+//      where reading on through the newest rows costs less than any drive,
+//      and nothing is found yet, is FTS5 asked, within absentPages, whether
+//      the rarest words occur together at all (noneHolds); if they do, the
+//      newest rows go on (scan);
 //   4. budgets: drive past candidateBudget rows, or either past readBytes or
 //      wholeBytes, hands over to the plain statement; scan past scanBudget
 //      rows hands over to the cheapest drive.
@@ -466,7 +469,6 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
     }
   }
   if (sampledAll_ || sample_.empty()) return found;
-  if (found.empty() && noneHolds(subset)) return found;
   const int64_t atMost = justBelow(sample_.back().seq);
 
   // The rarest terms in the sample drive, as many as make it cheapest;
@@ -475,6 +477,7 @@ std::vector<int64_t> FastSearch::search(uint32_t subset, int64_t limit) {
   if (unknown_) return plain(subset, limit);
   const Drivers chosen = drivers(subset, limit - static_cast<int64_t>(found.size()));
   if (chosen.driven != 0) return drive(chosen.driven, subset, atMost, limit, std::move(found));
+  if (found.empty() && noneHolds(subset)) return found;
   return scan(subset, chosen.fallback, atMost, limit, std::move(found));
 }
 
