@@ -25,6 +25,8 @@ namespace parlino::wordnet {
 namespace {
 
 constexpr size_t kShortestWord = 2;
+// The number of adjectives in sense keys and PartOfSpeech.
+constexpr int kAdjective = 3;
 constexpr size_t kShortestSynonym = 3;
 
 std::vector<std::string_view> fields(std::string_view line) {
@@ -83,6 +85,40 @@ std::vector<std::string_view> synsetWords(std::string_view data, uint64_t offset
     words.push_back(word);
   }
   return words;
+}
+
+bool vowel(char c) {
+  return std::string_view("aeiou").find(c) != std::string_view::npos;
+}
+
+// Whether English grades an adjective by endings ("cheaper") rather than by
+// "more" ("more wooden"): one syllable, or two ending in "-y", "-le", "-er"
+// or "-ow"; syllables counted as groups of vowels, a final "e" silent.
+bool gradedByEndings(std::string_view word) {
+  const std::string_view spoken =
+      word.size() > 2 && word.ends_with('e') ? word.substr(0, word.size() - 1) : word;
+  int syllables = 0;
+  bool inVowel = false;
+  for (size_t i = 0; i < spoken.size(); ++i) {
+    const bool isVowel = vowel(spoken[i]) || (spoken[i] == 'y' && i > 0);
+    if (isVowel && !inVowel) ++syllables;
+    inVowel = isVowel;
+  }
+  if (syllables <= 1) return true;
+  return syllables == 2 && (word.ends_with('y') || word.ends_with("le") || word.ends_with("er") ||
+                            word.ends_with("ow"));
+}
+
+// The comparative and the superlative of an adjective by English's regular
+// endings: "larger", "largest"; "happier", "happiest"; "cheaper",
+// "cheapest".
+std::vector<std::string> gradedForms(const std::string& word) {
+  if (word.ends_with('e')) return {word + "r", word + "st"};
+  if (word.size() >= 2 && word.back() == 'y' && !vowel(word[word.size() - 2])) {
+    const std::string stem = word.substr(0, word.size() - 1);
+    return {stem + "ier", stem + "iest"};
+  }
+  return {word + "er", word + "est"};
 }
 
 // One sense of a word: where its synset is, and how often it was seen.
@@ -170,14 +206,19 @@ std::string synonymTable(std::span<const PartOfSpeech> parts, std::string_view c
   for (const auto& [word, all] : senses) {
     std::vector<std::string> synonyms;
     std::set<std::string_view> seen{word};
+    bool read = false;  // whether a synset of the word was found
     for (const Sense& sense : keptSenses(all, limits)) {
-      for (const std::string_view synonym : synsetWords(parts[sense.part].data, sense.offset)) {
+      const std::vector<std::string_view> words = synsetWords(parts[sense.part].data, sense.offset);
+      read = read || !words.empty();
+      for (const std::string_view synonym : words) {
         if (static_cast<int>(synonyms.size()) == limits.synonyms) break;
         if (!plainWord(synonym, kShortestSynonym) || !seen.insert(synonym).second) continue;
         synonyms.emplace_back(synonym);
       }
     }
-    if (!synonyms.empty()) table.emplace(word, std::move(synonyms));
+    // A word without synonyms of one word is still a word: its line says
+    // the server should not read it as a misspelling of another.
+    if (read) table.emplace(word, std::move(synonyms));
   }
 
   // An irregular form reads as its base form, and so as the base's synonyms,
@@ -202,6 +243,43 @@ std::string synonymTable(std::span<const PartOfSpeech> parts, std::string_view c
     });
   }
   table.merge(irregular);
+
+  // The comparative and superlative an adjective makes by the regular
+  // endings ("cheaper", "largest", "happier") read as the adjective, which
+  // comes first among its synonyms, unless they are words of their own
+  // ("lighter"), the adjective's are irregular ("bigger"), English grades
+  // it with "more" ("wooden"), or the word is mostly something else
+  // ("picture"). The server
+  // undoes no "-er" or "-est" itself: a noun ending so ("planter", "toner")
+  // is no form of the noun its letters leave ("plant", "tone").
+  std::set<std::string, std::less<>> irregularBases;
+  for (const PartOfSpeech& part : parts) {
+    if (part.number != kAdjective) continue;
+    forEachLine(part.exceptions, [&](std::string_view line) {
+      const std::vector<std::string_view> f = fields(line);
+      if (f.size() >= 2) irregularBases.emplace(f[1]);
+    });
+  }
+  std::map<std::string, std::vector<std::string>, std::less<>> graded;
+  for (const auto& [word, all] : senses) {
+    const std::vector<Sense> kept = keptSenses(all, limits);
+    const bool adjective = !kept.empty() && parts[kept.front().part].number == kAdjective;
+    const auto line = table.find(word);
+    if (!adjective || line == table.end() || irregularBases.contains(word) ||
+        !gradedByEndings(word)) {
+      continue;
+    }
+    for (const std::string& form : gradedForms(word)) {
+      if (senses.contains(form) || table.contains(form)) continue;
+      std::vector<std::string> synonyms{word};
+      for (const std::string& synonym : line->second) {
+        if (static_cast<int>(synonyms.size()) == limits.synonyms) break;
+        if (synonym != form) synonyms.push_back(synonym);
+      }
+      graded.emplace(form, std::move(synonyms));
+    }
+  }
+  table.merge(graded);
 
   std::string text;
   for (const auto& [word, synonyms] : table) {

@@ -36,7 +36,9 @@ struct TableLimits {
 // single words of lower-case ASCII letters are kept, as words and as
 // synonyms (no names, no phrases); a synonym has three letters at least. An
 // irregular form WordNet lists ("mice", "went") stands for its base form,
-// which comes first among its synonyms.
+// which comes first among its synonyms; so do an adjective's comparative
+// and superlative by the regular endings ("larger", "happiest"), unless
+// they are words of their own or the adjective's are irregular.
 std::string synonymTable(std::span<const PartOfSpeech> parts, std::string_view counts,
                          const TableLimits& limits = {});
 

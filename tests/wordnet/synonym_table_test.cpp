@@ -72,8 +72,9 @@ TEST(SynonymTable, KeepsSingleLowerCaseWordsOfTheSensesSeen) {
   // picture: without counts, the first three senses rank by rank, a noun's
   // and an adjective's in one line, six synonyms at most; photo: no names.
   // galore: the adjective marker goes, the two-letter "ok" too. No line
-  // for a lemma never seen (aardwolf), a phrase (big_cheese), or one whose
-  // synonyms are all names or phrases (lisbon); an irregular form stands
+  // for a lemma never seen (aardwolf) or a phrase (big_cheese); one whose
+  // synonyms are all names or phrases (lisbon) is a word without synonyms,
+  // a line of the word alone; an irregular form stands
   // for its base, which comes first, and one whose base has no line (mice)
   // has none either.
   EXPECT_EQ(synonymTable(parts, ""),
@@ -81,8 +82,53 @@ TEST(SynonymTable, KeepsSingleLowerCaseWordsOfTheSensesSeen) {
             "bigger\tbig large\n"
             "biggest\tbig large\n"
             "galore\tabounding\n"
+            "lisbon\n"
             "photo\tphotograph exposure pic\n"
             "picture\timage icon ikon pictorial movie film\n");
+}
+
+// An adjective's comparative and superlative by the regular endings read as
+// it: "-r" after an "e", "-ier" for a "y" after a consonant, "-er" else;
+// not where the form is a word of its own, the adjective's forms are
+// irregular, English grades it with "more" ("wooden"), or the word's most
+// seen sense is not an adjective's.
+TEST(SynonymTable, AnAdjectivesRegularFormsReadAsIt) {
+  Data nouns;
+  const std::string lighterNoun = nouns.add({"lighter", "igniter"});
+  const std::string plantNoun = nouns.add({"plant", "works"});
+  Data adjectives;
+  const std::string large = adjectives.add({"large", "big"});
+  const std::string happy = adjectives.add({"happy", "glad"});
+  const std::string cheap = adjectives.add({"cheap", "inexpensive"});
+  const std::string light = adjectives.add({"light", "weightless"});
+  const std::string plant = adjectives.add({"plant", "botanical"});
+  const std::string wooden = adjectives.add({"wooden", "woody"});
+  const std::string nounIndex =
+      indexLine("lighter", {lighterNoun}, 1) + indexLine("plant", {plantNoun}, 1);
+  const std::string adjectiveIndex =
+      indexLine("big", {large}, 1) + indexLine("cheap", {cheap}, 1) +
+      indexLine("happy", {happy}, 1) + indexLine("large", {large}, 1) +
+      indexLine("light", {light}, 1) + indexLine("plant", {plant}, 1) +
+      indexLine("wooden", {wooden}, 1);
+  const PartOfSpeech parts[] = {{1, nounIndex, nouns.text(), ""},
+                                {3, adjectiveIndex, adjectives.text(), "bigger big\n"}};
+  EXPECT_EQ(synonymTable(parts, ""),
+            "big\tlarge\n"
+            "bigger\tbig large\n"
+            "cheap\tinexpensive\n"
+            "cheaper\tcheap inexpensive\n"
+            "cheapest\tcheap inexpensive\n"
+            "happier\thappy glad\n"
+            "happiest\thappy glad\n"
+            "happy\tglad\n"
+            "large\tbig\n"
+            "larger\tlarge big\n"
+            "largest\tlarge big\n"
+            "light\tweightless\n"
+            "lighter\tigniter\n"
+            "lightest\tlight weightless\n"
+            "plant\tworks botanical\n"
+            "wooden\twoody\n");
 }
 
 TEST(SynonymTable, OrdersSensesByHowOftenTheyWereSeen) {

@@ -10,12 +10,15 @@ namespace parlino {
 
 namespace {
 
-// The regular endings and what each gives back, in WordNet's order for
-// nouns, then verbs, then adjectives; but not the verbs' "-ed" and "-ing":
+// The regular endings of nouns and what each gives back, in WordNet's
+// order, and the two "-es" of its verbs. Not the verbs' "-ed" and "-ing":
 // the table holds nouns and adjectives, and a verb's form read as the noun
 // of its letters means something else ("paused" is no "break", "renting"
-// no "rip", "booked" no "volume").
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kEndings{{
+// no "rip", "booked" no "volume"). Not the adjectives' "-er" and "-est"
+// either, which would read nouns so ending as others ("planter" as
+// "plant", "toner" as "tone"): the table lists adjectives' regular
+// comparatives and superlatives as lines of their own.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kEndings{{
     {"s", ""},
     {"ses", "s"},
     {"xes", "x"},
@@ -26,10 +29,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kEndings
     {"ies", "y"},
     {"es", "e"},
     {"es", ""},
-    {"er", ""},
-    {"est", ""},
-    {"er", "e"},
-    {"est", "e"},
 }};
 
 // A base shorter than this is no word the table would help with.
@@ -97,6 +96,13 @@ std::vector<std::string_view> SynonymTable::of(std::string_view word) const {
     if (const auto synonyms = synonymsOf(form)) return split(*synonyms);
   }
   return {};
+}
+
+bool SynonymTable::knows(std::string_view word) const {
+  if (word.empty()) return false;
+  const std::vector<std::string> forms = baseForms(word);
+  return std::any_of(forms.begin(), forms.end(),
+                     [&](const std::string& form) { return synonymsOf(form).has_value(); });
 }
 
 const SynonymTable* Synonyms::table() {

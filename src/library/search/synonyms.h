@@ -21,6 +21,10 @@ class SynonymTable {
   // of its base forms (baseForms) that it has. Nothing for a word it lacks.
   std::vector<std::string_view> of(std::string_view word) const;
 
+  // Whether the table has a line for `word` or one of its base forms, with
+  // synonyms or without: whether it is an English word.
+  bool knows(std::string_view word) const;
+
  private:
   std::optional<std::string_view> synonymsOf(std::string_view word) const;
 
@@ -28,9 +32,10 @@ class SynonymTable {
 };
 
 // `word` and the base forms it may be an inflection of by the regular
-// endings of English's nouns and adjectives ("pictures": "picture";
-// "larger": "larg", "large"), as WordNet's own lookup undoes them, word
-// first; the irregular ones ("mice") are lines of the table.
+// endings of English's nouns ("pictures": "picture", "pictur"; "boxes":
+// "boxe", "box"), as WordNet's own lookup undoes them, word first; the
+// irregular ones ("mice") and adjectives' comparatives ("larger") are lines
+// of the table.
 std::vector<std::string> baseForms(std::string_view word);
 
 // The synonym table of the process: found at the first of `paths` that

@@ -50,7 +50,7 @@ std::string synonymLibrary(const TempDir& dir) {
 }
 
 constexpr const char* kTable =
-    "photograph\tphoto\npicture\tphoto image\nsnapshot\tphoto\nstill\tphoto\n";
+    "photograph\tphoto\npicture\tphoto image\nsnapshot\tphoto\nsnapshow\nstill\tphoto\n";
 
 // The rows of "pictures from the trip day" are the same text: not folded,
 // so that each shows where the ranking puts it.
@@ -136,6 +136,13 @@ TEST_F(ClosestSynonyms, StandForAWordFoundNowhere) {
   result = ask("snapshap zqxj", expanding(), &synonyms);
   EXPECT_EQ(idsOf(result), (std::vector<std::string>{"S1"}));
   ASSERT_EQ(result.closest->repaired.size(), 1U);
+
+  // One it lists without synonyms is a word too: not repaired, left out.
+  result = ask("snapshow zqxj", expanding(), &synonyms);
+  EXPECT_TRUE(idsOf(result).empty());
+  ASSERT_TRUE(result.closest);
+  EXPECT_TRUE(result.closest->repaired.empty());
+  EXPECT_EQ(result.closest->unknown, (std::vector<std::string>{"snapshow", "zqxj"}));
 }
 
 TEST_F(ClosestSynonyms, LeavesOutWhatWouldMatchTheWordAgainOrWeighWhereItDoesNot) {

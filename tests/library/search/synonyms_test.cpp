@@ -33,7 +33,10 @@ TEST(BaseForms, UndoesEnglishEndingsWordFirst) {
       {"renewed", {"renewed"}},
       {"renting", {"renting"}},
       {"firemen", {"firemen", "fireman"}},
-      {"larger", {"larger", "larg", "large"}},
+      // Nor an adjective's: the table lists "larger" where "large" has
+      // synonyms, and a noun so ending is no form of another ("planter").
+      {"larger", {"larger"}},
+      {"planter", {"planter"}},
       {"car", {"car"}},
       // No base shorter than two letters.
       {"is", {"is"}},
