@@ -74,9 +74,8 @@ TEST(SynonymTable, KeepsSingleLowerCaseWordsOfTheSensesSeen) {
   // galore: the adjective marker goes, the two-letter "ok" too. No line
   // for a lemma never seen (aardwolf) or a phrase (big_cheese); one whose
   // synonyms are all names or phrases (lisbon) is a word without synonyms,
-  // a line of the word alone; an irregular form stands
-  // for its base, which comes first, and one whose base has no line (mice)
-  // has none either.
+  // a line of the word alone; an irregular form stands for its base, which
+  // comes first, and one whose base has no line (mice) has none either.
   EXPECT_EQ(synonymTable(parts, ""),
             "big\tlarge\n"
             "bigger\tbig large\n"
