@@ -2,11 +2,15 @@
 """Times tools/call through one or more builds of the server, calls interleaved,
 so that whatever else the machine does falls on every build alike:
 
-    bench/interleaved.py DATA_DIR TIMES PAUSE 'TOOL JSON' ... -- SERVER [SERVER ...]
+    bench/interleaved.py [--alternate] DATA_DIR TIMES PAUSE 'TOOL JSON' ... -- SERVER [SERVER ...]
 
 Each server is started once on DATA_DIR; every call of the list goes to each
 server in turn, TIMES rounds, with PAUSE seconds before each call (0: back to
-back; an assistant pauses, and the library is let go in between). Prints per
+back; an assistant pauses, and the library is let go in between). The first
+server called after a pause is measured slower than the others whatever
+build it is (the machine wakes for it); --alternate calls them in the
+opposite order every other round, so that each takes the first place as
+often, and their medians compare fairly. Prints per
 call the median and the max in ms for each server, the last server's median
 over the first's, whether their answers were the same, and the largest peak
 resident memory among them."""
@@ -21,6 +25,9 @@ import time
 
 def main():
     args = sys.argv[1:]
+    alternate = bool(args) and args[0] == "--alternate"
+    if alternate:
+        args = args[1:]
     if "--" not in args or len(args) < 5:
         sys.exit(__doc__)
     data, times, pause = args[0], int(args[1]), float(args[2])
@@ -43,11 +50,14 @@ def main():
                                    "clientInfo": {"name": "interleaved", "version": "1"}})
     times_ms = {}
     texts = {}
-    for _ in range(times):
+    for round_number in range(times):
+        order = list(enumerate(servers))
+        if alternate and round_number % 2 == 1:
+            order.reverse()
         for tool, arguments in calls:
             if pause:
                 time.sleep(pause)
-            for i, server in enumerate(servers):
+            for i, server in order:
                 start = time.perf_counter()
                 answer = ask(server, "tools/call",
                              {"name": tool, "arguments": json.loads(arguments)})
