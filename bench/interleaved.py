@@ -10,7 +10,8 @@ back; an assistant pauses, and the library is let go in between). The first
 server called after a pause is measured slower than the others whatever
 build it is (the machine wakes for it); --alternate calls them in the
 opposite order every other round, so that each takes the first place as
-often, and their medians compare fairly. Prints per
+often, and each one's median is that of its times in each place, averaged,
+so that their medians compare fairly. Prints per
 call the median and the max in ms for each server, the last server's median
 over the first's, whether their answers were the same, and the largest peak
 resident memory among them."""
@@ -57,12 +58,13 @@ def main():
         for tool, arguments in calls:
             if pause:
                 time.sleep(pause)
-            for i, server in order:
+            for place, (i, server) in enumerate(order):
                 start = time.perf_counter()
                 answer = ask(server, "tools/call",
                              {"name": tool, "arguments": json.loads(arguments)})
                 elapsed = (time.perf_counter() - start) * 1000
-                times_ms.setdefault((tool, arguments), [[] for _ in servers])[i].append(elapsed)
+                per = times_ms.setdefault((tool, arguments), [[] for _ in servers])
+                per[i].append((place, elapsed))
                 texts.setdefault((tool, arguments), [None] * len(servers))[i] = \
                     answer["result"]["content"][0]["text"]
     for server in servers:
@@ -71,11 +73,19 @@ def main():
     heads = "  ".join(f"{'median':>8s} {'max':>8s}" for _ in servers)
     ratio_head = f"  {'ratio':>6s}" if len(servers) > 1 else ""
     print(f"{'tool':18s} {'arguments':60s} {heads}{ratio_head}  answers")
+    def median(samples):
+        # Alternated, a build's times gather round two values, one for each
+        # place it was called in: the median of each place, averaged, is
+        # what it costs, where one median over both could land on either.
+        places = sorted({place for place, _ in samples})
+        return statistics.mean(
+            statistics.median(t for p, t in samples if p == place) for place in places)
+
     for (tool, arguments), per in times_ms.items():
-        cells = "  ".join(f"{statistics.median(t):8.2f} {max(t):8.2f}" for t in per)
+        cells = "  ".join(f"{median(s):8.2f} {max(t for _, t in s):8.2f}" for s in per)
         ratio = ""
         if len(servers) > 1:
-            ratio = f"  {statistics.median(per[-1]) / statistics.median(per[0]):6.2f}"
+            ratio = f"  {median(per[-1]) / median(per[0]):6.2f}"
         same = "same" if len(set(texts[(tool, arguments)])) == 1 else "DIFFERENT"
         print(f"{tool:18s} {arguments[:60]:60s} {cells}{ratio}  {same}")
     peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
