@@ -261,10 +261,6 @@ TEST(ClosestMatchesPages, AWalkShowsEachRowOnce) {
   EXPECT_EQ(shown.size(), 60u);
 }
 
-}  // namespace
-
-namespace {
-
 std::string searchIn(const TempDir& dir, const nlohmann::json& arguments) {
   const ToolText result = callOn(dir.path(), "search_dictations", arguments);
   EXPECT_FALSE(result.isError) << result.text;

@@ -116,10 +116,6 @@ TEST(ClosestPolicy, NearestTermKeepsTheFirstLetterAndPrefersTheCommoner) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ClosestPolicy, StemPrefixGivesBackTheYAVowelKeeps) {
   struct Case {
     std::string_view token, stem, prefix;
@@ -201,10 +197,6 @@ TEST(AppKinds, TheTableIsWrittenAsItIsCompared) {
     }
   }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(AskingWords, TheWordsThatAskAfterSomethingSaid) {
   struct Case {

@@ -88,10 +88,6 @@ TEST(NearCopies, APageHoldsEveryRowBeforeItsEndOnce) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Six reminders dictated again and again with other days, each copy a
 // different length, so that bm25 interleaves them and copies of a row shown
 // keep coming after the page is full; and rows of their own between them.
