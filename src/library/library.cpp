@@ -439,6 +439,8 @@ SearchResult Library::find(std::string_view text, int64_t limit, bool closest,
 }
 
 void Library::useIdleTime(const std::function<bool()>& stop) {
+  // Most answers leave nothing: no transaction for them.
+  if (!search_.hasIdleWork()) return;
   try {
     connection_.startOperation(kTooLong, kTimeLimit);
     const sqlite::ReadTransaction transaction(connection_);

@@ -86,8 +86,9 @@ class Search {
   SearchTuning tuning() const { return tuning_; }
 
   // The work the searches left for when no request waits (Library's
-  // useIdleTime), inside the caller's read transaction.
+  // useIdleTime), inside the caller's read transaction; whether there is any.
   void useIdleTime(const std::function<bool()>& stop);
+  bool hasIdleWork() const { return schema_.rowSizes.wanted && !schema_.rowSizes.read; }
 
  private:
   sqlite::Connection& connection_;
