@@ -317,13 +317,9 @@ class Ranking {
 };
 
 bool Ranking::readTotals() {
-  sqlite::Statement totals = connection_.prepare(statements::closestTotals);
-  if (!totals.step()) return false;
-  const std::string_view block = totals.blob(0);
-  if (kept_ != nullptr) {
-    sqlite::Statement structure = connection_.prepare(statements::closestStructure);
-    keepForState(*kept_, block, structure.step() ? structure.blob(0) : std::string_view());
-  }
+  const std::optional<std::string> totals = readIndexTotals(connection_, kept_);
+  if (!totals) return false;
+  const std::string_view block = *totals;
   size_t offset = 0;
   rows_ = static_cast<int64_t>(readVarint(block, offset));
   const int64_t tokens = varintSum(block, offset);

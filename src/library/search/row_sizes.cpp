@@ -78,11 +78,19 @@ int defineRowSizesFunction(sqlite::Connection& connection) {
   return connection.defineAggregate(statements::kRowSizesFunction, 3, &keepSize, &endSizes);
 }
 
-void keepForState(RowSizes& kept, std::string_view totals, std::string_view structure) {
-  if (kept.totals == totals && kept.structure == structure) return;
-  kept = RowSizes{};
-  kept.totals = totals;
-  kept.structure = structure;
+std::optional<std::string> readIndexTotals(sqlite::Connection& connection, RowSizes* kept) {
+  sqlite::Statement totals = connection.prepare(statements::closestTotals);
+  if (!totals.step()) return std::nullopt;
+  std::string block(totals.blob(0));
+  if (kept == nullptr) return block;
+  sqlite::Statement structure = connection.prepare(statements::closestStructure);
+  const std::string_view layout = structure.step() ? structure.blob(0) : std::string_view();
+  if (kept->totals != block || kept->structure != layout) {
+    *kept = RowSizes{};
+    kept->totals = block;
+    kept->structure = layout;
+  }
+  return block;
 }
 
 void readRowSizes(sqlite::Connection& connection, RowSizes& kept, int64_t rows, int64_t most,
@@ -110,14 +118,10 @@ void readRowSizes(sqlite::Connection& connection, RowSizes& kept, int64_t rows, 
 void readWantedRowSizes(sqlite::Connection& connection, RowSizes& kept, int64_t most,
                         const std::function<bool()>& stop) {
   if (!kept.wanted || kept.read) return;
-  sqlite::Statement totals = connection.prepare(statements::closestTotals);
-  sqlite::Statement structure = connection.prepare(statements::closestStructure);
-  if (!totals.step()) return;
-  const std::string_view layout = structure.step() ? structure.blob(0) : std::string_view();
-  keepForState(kept, totals.blob(0), layout);
-  if (!kept.wanted) return;
+  const std::optional<std::string> totals = readIndexTotals(connection, &kept);
+  if (!totals || !kept.wanted) return;
   size_t offset = 0;
-  const auto rows = static_cast<int64_t>(readVarint(totals.blob(0), offset));
+  const auto rows = static_cast<int64_t>(readVarint(*totals, offset));
   readRowSizes(connection, kept, rows, most, stop);
 }
 

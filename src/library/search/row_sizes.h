@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,11 @@ struct RowSizes {
 // (the library does so when it opens); SQLite's result code.
 int defineRowSizesFunction(sqlite::Connection& connection);
 
-// Makes `kept` that of the state FTS5's records `totals` and `structure`
-// name: what was kept for another state is no guide to this one.
-void keepForState(RowSizes& kept, std::string_view totals, std::string_view structure);
+// FTS5's totals record of the index (its rows, then its tokens per column,
+// as varints), nothing when it has none; and `kept`, when given, made that
+// of the state the totals and structure records name: what was kept for
+// another state is no guide to this one.
+std::optional<std::string> readIndexTotals(sqlite::Connection& connection, RowSizes* kept);
 
 // Reads the sizes of the rows past those `kept` holds, in one pass, of the
 // index's `rows` rows, up to `most` rows past the first; should seqs lie
