@@ -18,14 +18,14 @@
 //      beginning leaves open is settled when its turn comes: by the rarest
 //      words driving from it (step 3) when they are cheap to match,
 //      otherwise by reading it whole;
-//   3. rarest-word drive: when the newest rows hold no match, FTS5 is first
-//      asked, cheaply, whether any row holds the rarest words together; when
-//      none does, nothing matches and the search ends (most questions an
-//      assistant asks match nothing as a whole). Otherwise the rarest words
-//      drive an FTS5 match newest first, as many as make it cheapest (their
-//      pages against the rows they leave to check), and the others are
-//      checked on each row found; when no drive costs less, the newest rows
-//      keep driving;
+//   3. rarest-word drive: past the newest rows, the rarest words drive an
+//      FTS5 match newest first, as many as make it cheapest (their pages
+//      against the rows they leave to check), and the others are checked on
+//      each row found. When no drive costs less than reading on through the
+//      newest rows, and they hold no match, FTS5 is first asked, cheaply,
+//      whether any row holds the rarest words together; when none does,
+//      nothing matches and the search ends (most questions an assistant asks
+//      match nothing as a whole); otherwise the newest rows keep driving;
 //   4. plain statement: past the work budgets of SearchTuning (rows:
 //      candidateBudget, scanBudget; and bytes: readBytes, wholeBytes, since
 //      a row's status lies past its texts, so every row read is read to its
@@ -54,8 +54,9 @@
 //   synonyms: with the process's table of WordNet's synonyms (synonyms.h),
 //      each word, one found nowhere too, is also matched as its first
 //      SearchTuning::closestSynonyms synonyms; a synonym counts only in a
-//      row lacking its word, weighing less than the word, and never holds
-//      it, so it only orders rows holding as many words (closest_ranking);
+//      row lacking its word, weighing less than the word, and holds it only
+//      when the word is found nowhere, so otherwise it only orders rows
+//      holding as many words (closest_ranking);
 //   4. ranked: the words are scored by bm25 over both columns, newest first
 //      among equals, the filter applied to each row (closest_ranking): each
 //      form's rows are read once, rarest first, every row's score is bounded
