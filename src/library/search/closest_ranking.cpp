@@ -31,6 +31,10 @@
 // newest rows made in such apps as its rows. A synonym's phrase weighs less than its word's and
 // only where the row lacks the word; it holds no word, unless its word is found nowhere and the
 // synonyms are all that stand for it.
+// Since it only orders rows lacking its word, where that word is the only one
+// a row can hold, the page is ranked without it first: when rows holding the
+// word fill the page, a row lacking it, holding no word, cannot reach it,
+// and the synonym is never read; otherwise the page is ranked again with it.
 //
 // With near-copies folded, the answer is full when the rows after the ones
 // skipped make a page (near_copies' foldPage) and a row of the next page
@@ -261,6 +265,14 @@ class Ranking {
       if (!phrase.synonym && !phrase.asked) own |= uint64_t{1} << phrase.word;
     }
     standIns_ = ~own;
+    // A word found nowhere is held by its synonyms: they are read with the
+    // words, and so, to read them in their order, are all the others. A row
+    // made in an app may hold a word its text lacks: the rows lacking a word
+    // are then not known before every row's app is.
+    deferring_ = synonyms_ && apps.empty();
+    for (const RankedPhrase& phrase : phrases) {
+      if (phrase.synonym && (standIns_ & (uint64_t{1} << phrase.word)) != 0) deferring_ = false;
+    }
     exactScores_ = WordScores(words_, synonyms_);
   }
 
@@ -269,11 +281,21 @@ class Ranking {
  private:
   bool readTotals();
   void readApps();
-  bool readPhrases(sqlite::Statement& instances);
+  // With deferring_, the synonyms are left for later (deferred_): they only
+  // order rows lacking their word, and those may all rank below the page.
+  // `resumed` reads them then, from where the words' own phrases ended.
+  bool readPhrases(sqlite::Statement& instances, bool resumed);
   void readAsked(sqlite::Statement& instances, size_t i);
+  void readDeferred(sqlite::Statement& instances);
+  // The rows of the page, best first, and whether it is full.
+  std::pair<std::vector<Scored>, bool> rankPage(std::vector<Scored> candidates);
+  // Whether the deferred synonyms' word is the one word a row read holds,
+  // in enough rows to fill the page were they all shown: a row lacking it
+  // then holds no word, and cannot reach a page of rows holding one.
+  bool mayOutrank() const;
   bool termInMore(const std::string& prefix, int64_t most);
   // Also keeps the phrases each row holds (held_), and lets go of the
-  // phrases' rows, which nothing reads after.
+  // phrases' rows, which nothing reads after unless synonyms were deferred.
   std::vector<Scored> bounds();
   int64_t sizeOf(int64_t seq);
   int64_t lookedUpSize(int64_t seq);
@@ -308,6 +330,11 @@ class Ranking {
   std::vector<PhraseRows> phraseRows_;
   std::vector<size_t> synonymsRead_;
   std::vector<HeldPhrase> held_;
+  // Deferred synonyms: the words they are of, and what was left of
+  // closestReadRows once the words' own phrases were read.
+  bool deferring_ = false;
+  uint64_t deferred_ = 0;
+  int64_t ownLeft_ = 0;
   size_t words_ = 0;       // the words the phrases stand for
   bool synonyms_ = false;  // whether any phrase is a synonym's
   uint64_t standIns_ = 0;  // words with no phrase of their own: their synonyms hold them
@@ -354,8 +381,10 @@ void Ranking::readApps() {
 }
 
 // Reads the phrases rarest first, while they stay within the bounds; true
-// when any read holds a row.
-bool Ranking::readPhrases(sqlite::Statement& instances) {
+// when any read holds a row. Once the words' own phrases have spent the
+// rows they may read, nothing more is read; once the synonyms have, the
+// words as asked still are (they read within their words' rows).
+bool Ranking::readPhrases(sqlite::Statement& instances, bool resumed) {
   std::vector<size_t> order(phrases_.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // The words' own phrases first, so that their weights are known when
@@ -366,15 +395,17 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     if (rank(a) != rank(b)) return rank(a) < rank(b);
     return phrases_[a].pages < phrases_[b].pages;
   });
-  phraseRows_.assign(phrases_.size(), {});
-  int64_t left = tuning_.closestReadRows;
-  bool any = false;
+  int64_t left = resumed ? ownLeft_ : tuning_.closestReadRows;
+  if (!resumed) phraseRows_.assign(phrases_.size(), {});
+  bool any = resumed;
+  bool spent = false;  // by the synonyms
   for (const size_t i : order) {
+    if (resumed && rank(i) != 1) continue;
     if (phrases_[i].asked) {
       readAsked(instances, i);
       continue;
     }
-    if (phrases_[i].pages > tuning_.closestUnreadPages) continue;
+    if (spent || phrases_[i].pages > tuning_.closestUnreadPages) continue;
     // The least weight of the word's own phrases read; none for a word
     // found nowhere, which no row holds to be outweighed.
     std::optional<double> least;
@@ -383,13 +414,18 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
       for (size_t j = 0; j < phrases_.size(); ++j) {
         if (phrases_[j].synonym || phrases_[j].word != phrases_[i].word) continue;
         own = true;
-        if (!phraseRows_[j].fetched || phraseRows_[j].hits.empty()) continue;
+        // The words as asked weigh nothing (and are read after).
+        if (phrases_[j].asked || !phraseRows_[j].fetched || phraseRows_[j].hits.empty()) continue;
         least = least ? std::min(*least, phraseRows_[j].idf) : phraseRows_[j].idf;
       }
       // A word too common to weigh leaves its synonyms out too: they would
       // weigh where the word itself does not.
       if (own && !least) continue;
       if (!own) least = std::numeric_limits<double>::infinity();
+      if (deferring_ && !resumed) {
+        deferred_ |= uint64_t{1} << phrases_[i].word;
+        continue;
+      }
     }
     const auto same = std::find_if(order.begin(), order.end(), [&](size_t j) {
       return phraseRows_[j].fetched && phrases_[j].expression == phrases_[i].expression;
@@ -410,7 +446,10 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
     // Rows read and then left out cost as much as those kept.
     left -= hits ? static_cast<int64_t>(hits->size()) : most;
     if (!hits) {
-      if (left <= 0) break;
+      if (left <= 0) {
+        if (rank(i) == 0) break;
+        spent = true;
+      }
       continue;
     }
     const auto found = static_cast<int64_t>(hits->size());
@@ -433,6 +472,8 @@ bool Ranking::readPhrases(sqlite::Statement& instances) {
                          static_cast<double>(found) <= tuning_.closestTellingShare * rows_;
     phraseRows_[i] = {std::move(*hits), idf, true, telling};
   }
+  // Only the words' own phrases have read rows by now.
+  if (!resumed) ownLeft_ = left;
   return any;
 }
 
@@ -520,7 +561,10 @@ std::vector<Scored> Ranking::bounds() {
     candidates.push_back({std::popcount(words), std::popcount(scores.asked()), bound, seq, from,
                           static_cast<uint32_t>(held.size())});
   }
-  for (PhraseRows& phrase : phraseRows_) phrase.hits = {};
+  // The deferred synonyms may still need the rows to be ranked again.
+  if (deferred_ == 0) {
+    for (PhraseRows& phrase : phraseRows_) phrase.hits = {};
+  }
   return candidates;
 }
 
@@ -635,11 +679,54 @@ std::optional<Bm25Ranking> Ranking::run() {
   }
   std::optional<sqlite::Statement> instances = instancesStatement(connection_);
   if (!instances) return std::nullopt;
-  if (!readPhrases(*instances)) return ranking;
+  if (!readPhrases(*instances, false)) return ranking;
   ranking.ranked = true;
   readApps();
+  if (deferred_ != 0 && !mayOutrank()) readDeferred(*instances);
+  auto [best, full] = rankPage(bounds());
+  // The page's last row (with near-copies, the one before the next page's
+  // first) holds the word, or rows lacking it could have come before it.
+  const size_t last = page_.nearCopies != nullptr ? 2 : 1;
+  if (deferred_ != 0 && (!full || best.size() < last || best[best.size() - last].held == 0)) {
+    readDeferred(*instances);
+    if (page_.nearCopies != nullptr) page_.nearCopies->restart();
+    std::tie(best, full) = rankPage(bounds());
+  }
+  for (PhraseRows& phrase : phraseRows_) phrase.hits = {};
+  // A full page's last row is the next page's first.
+  if (full && page_.nearCopies != nullptr) best.pop_back();
+  for (size_t i = static_cast<size_t>(std::min<int64_t>(page_.skipped, std::ssize(best)));
+       i < best.size(); ++i) {
+    ranking.seqs.push_back(best[i].seq);
+  }
+  ranking.synonymsRead = std::move(synonymsRead_);
+  return ranking;
+}
 
-  std::vector<Scored> candidates = bounds();
+void Ranking::readDeferred(sqlite::Statement& instances) {
+  deferred_ = 0;
+  readPhrases(instances, true);
+}
+
+bool Ranking::mayOutrank() const {
+  uint64_t holdable = 0;
+  size_t most = 0;
+  for (size_t i = 0; i < phrases_.size(); ++i) {
+    const PhraseRows& rows = phraseRows_[i];
+    if (phrases_[i].synonym || phrases_[i].asked || !rows.fetched || !rows.telling ||
+        rows.hits.empty()) {
+      continue;
+    }
+    holdable |= uint64_t{1} << phrases_[i].word;
+    most = std::max(most, rows.hits.size());
+  }
+  return holdable == deferred_ && std::popcount(holdable) == 1 &&
+         static_cast<int64_t>(most) >= page_.skipped + page_.places;
+}
+
+std::pair<std::vector<Scored>, bool> Ranking::rankPage(std::vector<Scored> candidates) {
+  keyRows_.clear();
+  distinctKeys_ = 0;
   const auto less = [](const Scored& a, const Scored& b) { return better(b, a); };
   std::make_heap(candidates.begin(), candidates.end(), less);
   std::vector<Scored> best;
@@ -665,14 +752,7 @@ std::optional<Bm25Ranking> Ranking::run() {
     if (page_.nearCopies != nullptr) countKey(exact.seq, 1);
     full = trim(best, exact.seq, full);
   }
-  // A full page's last row is the next page's first.
-  if (full && page_.nearCopies != nullptr) best.pop_back();
-  for (size_t i = static_cast<size_t>(std::min<int64_t>(page_.skipped, std::ssize(best)));
-       i < best.size(); ++i) {
-    ranking.seqs.push_back(best[i].seq);
-  }
-  ranking.synonymsRead = std::move(synonymsRead_);
-  return ranking;
+  return {std::move(best), full};
 }
 
 }  // namespace

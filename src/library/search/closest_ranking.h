@@ -78,6 +78,13 @@ struct Bm25Ranking {
 // closestSynonymWeight times that word's least weight, counts only in a row
 // holding none of its word's own forms, and holds the word only when the
 // word has no phrase of its own (found nowhere, its synonyms stand for it).
+// Where the synonyms' word is the one word that rows read can hold (the
+// others too common to, or without synonyms found nowhere) and no app is
+// weighed, a row lacking it holds no word: the page is ranked without the
+// synonyms first, and when rows holding the word fill it, the page is
+// theirs either way, and the synonyms, unread, are not in `synonymsRead`.
+// Once the synonyms have read closestReadRows, the words as asked are still
+// read.
 // `kept`, when given, holds the row sizes known from earlier calls, and is
 // filled in when many are needed.
 std::optional<Bm25Ranking> rankedByBm25(sqlite::Connection& connection,

@@ -92,23 +92,44 @@ NearCopies::NearCopies(sqlite::Connection& connection, const FtsTokenizer& token
           std::array<sqlite::Named, 2>{{{":seq", int64_t{0}}, {":text_bytes", longest + 1}}})) {}
 
 const NearCopies::Row& NearCopies::row(int64_t seq) {
-  using namespace statements::foldTextRow;
   if (const auto found = rows_.find(seq); found != rows_.end()) return found->second;
+  const bool keyed = static_cast<int64_t>(rows_.size()) < most_;
   Row row;
+  if (const auto earlier = earlier_.find(seq); earlier != earlier_.end()) {
+    row = std::move(earlier->second);
+    earlier_.erase(earlier);
+    if (!keyed) {
+      row.key.clear();
+      row.looked = false;
+    } else if (!row.looked) {
+      read(seq, row, true);
+    }
+  } else {
+    read(seq, row, keyed);
+  }
+  return rows_.emplace(seq, std::move(row)).first->second;
+}
+
+void NearCopies::read(int64_t seq, Row& row, bool keyed) {
+  using namespace statements::foldTextRow;
   const sqlite::Named key[] = {{":seq", seq}, {":text_bytes", longest_ + 1}};
   statement_.rebind(key);
+  row.looked = keyed;
   if (statement_.step()) {
     row.id = statement_.text(kId).value_or(std::string());
     const std::string_view text = statement_.bytes(kText);
-    if (static_cast<int64_t>(rows_.size()) < most_ &&
-        static_cast<int64_t>(text.size()) <= longest_) {
+    if (keyed && static_cast<int64_t>(text.size()) <= longest_) {
       Tokens tokens;
       tokenizer_.tokenize(text, FTS5_TOKENIZE_DOCUMENT, tokens);
       row.key = foldKey(tokens.tokens);
     }
   }
   statement_.reset();
-  return rows_.emplace(seq, std::move(row)).first->second;
+}
+
+void NearCopies::restart() {
+  for (auto& [seq, row] : rows_) earlier_.insert_or_assign(seq, std::move(row));
+  rows_.clear();
 }
 
 const std::string& NearCopies::key(int64_t seq) {

@@ -55,22 +55,30 @@ class NearCopies {
   NearCopies(sqlite::Connection& connection, const FtsTokenizer& tokenizer, int64_t longest,
              int64_t most);
 
-  // Both stay where they are while this lives: a page's keys are views.
+  // Both stay where they are until restart(): a page's keys are views.
   const std::string& key(int64_t seq);
   const std::string& id(int64_t seq);
+
+  // From here on, rows are counted against `most` afresh, in the order
+  // they are asked for, as if none had been read: a ranking done again
+  // folds as it would have the first time. What was read is kept.
+  void restart();
 
  private:
   struct Row {
     std::string id;
     std::string key;
+    bool looked = false;  // whether its text was looked at (within `most`)
   };
   const Row& row(int64_t seq);
+  void read(int64_t seq, Row& row, bool keyed);
 
   const FtsTokenizer& tokenizer_;
   int64_t longest_;
   int64_t most_;
   sqlite::Statement statement_;
   std::unordered_map<int64_t, Row> rows_;
+  std::unordered_map<int64_t, Row> earlier_;  // read before restart()
 };
 
 }  // namespace parlino

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,91 @@ TEST_F(ClosestSynonyms, TheWordItselfComesFirst) {
   // "photo" alone would weigh more. "image" is in no row, so unnamed.
   EXPECT_EQ(idsOf(result), (std::vector<std::string>{"P1", "C10", "C9", "C8", "C7", "C6", "C5",
                                                      "C4", "C3", "C2", "C1", "P2", "P4"}));
+  EXPECT_EQ(synonymsOf(result), "pictures: photo;");
+}
+
+// A synonym only orders rows lacking its word: where rows holding the word
+// fill the page, it is not read, and the heading does not name it; the rows
+// are those of the whole ranking, page by page, folded or not.
+TEST_F(ClosestSynonyms, ReadOnlyWhereRowsLackingTheWordCanReachThePage) {
+  Synonyms synonyms({dir_.file("synonyms.tsv")});
+  // "pictures" is in 11 of the 75 rows: telling enough that a row holding it
+  // holds a word more than one that does not, and read as asked too.
+  SearchTuning tuning = expanding();
+  tuning.closestTellingShare = 0.2;
+  tuning.closestAskedShare = 0.2;
+  const SearchResult whole = ask("pictures zqxj", tuning, &synonyms);
+  const std::vector<std::string> all = idsOf(whole);
+  // The synonym weighs as it does with the word as asked read: "photos"
+  // (once, in a shorter row) before "photograph".
+  ASSERT_EQ(all, (std::vector<std::string>{"P1", "C10", "C9", "C8", "C7", "C6", "C5", "C4", "C3",
+                                           "C2", "C1", "P2", "P4"}));
+  struct Case {
+    int64_t skipped;
+    int64_t places;
+    const char* read;
+  };
+  const Case cases[] = {{0, 5, ""},
+                        {5, 5, ""},
+                        {0, 11, ""},
+                        {10, 5, "pictures: photo;"},
+                        {0, 12, "pictures: photo;"}};
+  for (const Case& c : cases) {
+    Library library(path_, tuning, nullptr, &synonyms);
+    const SearchResult page =
+        library.searchOrClosest("pictures zqxj", c.places, {}, Library::kWholeText, c.skipped);
+    const auto from = all.begin() + c.skipped;
+    EXPECT_EQ(idsOf(page),
+              std::vector<std::string>(from, from + std::min<int64_t>(c.places, all.end() - from)))
+        << c.skipped << ", " << c.places;
+    EXPECT_EQ(synonymsOf(page), c.read) << c.skipped << ", " << c.places;
+  }
+
+  // Folded, the ten rows of one text take one place: the word's rows leave
+  // places free, which the rows of its synonym take.
+  SearchTuning folding = tuning;
+  folding.closestFoldRows = 1000;
+  Library library(path_, folding, nullptr, &synonyms);
+  const SearchResult folded = library.searchOrClosest("pictures zqxj", 4);
+  EXPECT_EQ(idsOf(folded), (std::vector<std::string>{"P1", "C10", "P2", "P4"}));
+  ASSERT_EQ(folded.folded.size(), 4U);
+  EXPECT_EQ(folded.folded[1].size(), 9U);
+  EXPECT_EQ(synonymsOf(folded), "pictures: photo;");
+}
+
+// Rows holding the word that are not shown leave the page to rows holding
+// no word: there, the synonym's row outranks them.
+TEST(ClosestSynonymsUnshown, ReadWhereTheWordsRowsAreNotShown) {
+  TempDir dir;
+  std::string sql = "BEGIN;";
+  int seq = 0;
+  // The id is the letter and the number.
+  const auto row = [&](char letter, int number, const char* text, const char* status) {
+    sql += "INSERT INTO dictations (id, created_at, final_text, status) VALUES ('";
+    sql += letter;
+    sql += std::to_string(number);
+    sql += "', ";
+    sql += std::to_string(1700000000 + ++seq);
+    sql += ", '";
+    sql += text;
+    sql += "', '";
+    sql += status;
+    sql += "');";
+  };
+  for (int i = 1; i <= 40; ++i) row('F', i, "budget meeting notes", "done");
+  for (int i = 1; i <= 6; ++i) row('U', i, "pictures from the trip", "recording");
+  row('P', 1, "pictures of the lake", "done");
+  row('P', 2, "photos of the lake", "done");
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path, sql + "COMMIT;");
+  std::ofstream(dir.file("synonyms.tsv")) << kTable;
+  Synonyms synonyms({dir.file("synonyms.tsv")});
+  SearchTuning tuning = expanding();
+  tuning.closestTellingShare = 0.2;
+  // "budget" is in most rows: it holds no word, and weighs little.
+  const SearchResult result =
+      Library(path, tuning, nullptr, &synonyms).searchOrClosest("pictures budget", 3);
+  EXPECT_EQ(idsOf(result), (std::vector<std::string>{"P1", "P2", "F40"}));
   EXPECT_EQ(synonymsOf(result), "pictures: photo;");
 }
 

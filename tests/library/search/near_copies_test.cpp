@@ -146,6 +146,29 @@ std::vector<std::vector<std::string>> pageOf(const SearchResult& result) {
   return page;
 }
 
+// A ranking done again counts the rows it reads against the budget afresh,
+// in its own order: a row read past the budget the first time is folded now
+// if it comes early enough, and one read early then may now come too late.
+TEST(NearCopies, ARestartCountsTheRowsAfresh) {
+  TempDir dir;
+  Library library(foldingLibrary(dir));
+  const FtsTokenizer* tokenizer = library.searcher().tokenizer();
+  ASSERT_NE(tokenizer, nullptr);
+  // seq 1 is R0-0, 2 is R1-0, 8 is R0-1 (R0-0 again, another day).
+  NearCopies copies(library.connection(), *tokenizer, 10000, 2);
+  const std::string first = copies.key(1);
+  EXPECT_FALSE(first.empty());
+  EXPECT_FALSE(copies.key(2).empty());
+  EXPECT_TRUE(copies.key(8).empty());
+  EXPECT_EQ(copies.id(8), "R0-1");
+
+  copies.restart();
+  EXPECT_EQ(copies.key(8), first);
+  EXPECT_EQ(copies.key(1), first);
+  EXPECT_TRUE(copies.key(2).empty());
+  EXPECT_EQ(copies.id(2), "R1-0");
+}
+
 // However the ranking reaches the rows, a folded page is the whole ranking,
 // read without folding, folded by foldPage: the same rows shown in the same
 // order, with the same copies under each, on the first page and past it.
