@@ -30,6 +30,10 @@
 // on each row read (shown). The statements load the texts until one is long
 // (stopsLoading), then are made again from the next row down without them: a
 // loaded text of megabytes is read whole before a byte of it is looked at.
+// Where the tokenizer's tokens are runs of the text's bytes, a row whose
+// loaded texts are ASCII is first looked over for each term's tokens as
+// bytes (mayHoldAll): one that lacks them is ruled out without being cut
+// into tokens, most of a drive's rows at a small share of the cost.
 // keep() holds what an answer shows of each row found, so that the answer
 // reads only its texts (keptRows). A word of kLongPhrase tokens or more
 // drives as the exact phrase of its first few.
@@ -76,6 +80,7 @@ FastSearch::FastSearch(sqlite::Connection& connection, IndexPages& pages,
   for (size_t i = 0; i < terms.size(); ++i) {
     if (!terms[i].tokens.empty()) all_ |= uint32_t{1} << i;
   }
+  runs_ = tokenizer.tokensAreRuns();
 }
 
 void FastSearch::estimate() {
@@ -155,7 +160,16 @@ bool FastSearch::noneHolds(uint32_t subset) {
 
 bool FastSearch::holdsAll(const sqlite::Statement& row, uint32_t terms) {
   if (terms == 0) return true;
-  return (termsHeld(row, terms) & terms) == terms;
+  return mayHold(row, terms) && (termsHeld(row, terms) & terms) == terms;
+}
+
+bool FastSearch::mayHold(const sqlite::Statement& row, uint32_t terms) {
+  using namespace statements::searchRow;
+  if (!runs_ || !loadTexts_ || terms == 0) return true;
+  const std::array<std::string_view, 2> texts = {row.bytes(kFinalText), row.bytes(kRawText)};
+  if (mayHoldAll(texts, terms_, terms, lowered_)) return true;
+  readBytes_ += static_cast<int64_t>(texts[0].size() + texts[1].size());
+  return false;
 }
 
 RowWords::Held FastSearch::termsOf(const sqlite::Statement& row, uint32_t wanted, bool whole) {
@@ -316,7 +330,8 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
       return plain(subset, limit);
     }
     const int64_t seq = row.integer(kSeq);
-    if (shown(row) && ((termsHeld(row, subset & ~sure) | sure) & subset) == subset) {
+    if (shown(row) && mayHold(row, subset & ~sure) &&
+        ((termsHeld(row, subset & ~sure) | sure) & subset) == subset) {
       keep(row);
       found.push_back(seq);
       if (static_cast<int64_t>(found.size()) == limit) break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -73,6 +74,10 @@ class FastSearch {
   void estimateDrivers();
   bool extendSample();
   bool holdsAll(const sqlite::Statement& row, uint32_t terms);
+  // Whether the row at `row` may hold every term of `terms`, told by
+  // mayHoldAll from the texts its statement loaded; a row ruled out is
+  // counted as read, as termsHeld would have.
+  bool mayHold(const sqlite::Statement& row, uint32_t terms);
   // What the row at `row` shows of the terms of `wanted`: its beginnings, or
   // with `whole` every term settled; the texts its statement loaded are read
   // as they are, and the row's bytes counted.
@@ -130,6 +135,8 @@ class FastSearch {
   // status, which lies past them. RowWords counts those it read whole.
   int64_t sampledBytes_ = 0;
   int64_t readBytes_ = 0;
+  bool runs_ = false;  // the tokenizer's tokens are runs of the texts' bytes
+  std::array<std::string, 2> lowered_;
 
   bool estimated_ = false;
   bool unknown_ = false;  // some page count could not be read

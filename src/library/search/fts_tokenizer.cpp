@@ -32,7 +32,10 @@ std::optional<FtsTokenizer> FtsTokenizer::create(sqlite::Connection& connection,
       SQLITE_OK) {
     return std::nullopt;
   }
-  return FtsTokenizer(methods, instance);
+  // The connection is ours, and registers no tokenizer: these names are
+  // FTS5's own.
+  const bool runs = words.front() == "unicode61" || words.front() == "ascii";
+  return FtsTokenizer(methods, instance, runs);
 }
 
 void FtsTokenizer::tokenize(std::string_view text, int flags, Sink& sink) const {

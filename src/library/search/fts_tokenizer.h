@@ -35,6 +35,11 @@ class FtsTokenizer {
   // flags: FTS5_TOKENIZE_QUERY (| FTS5_TOKENIZE_PREFIX) or FTS5_TOKENIZE_DOCUMENT.
   void tokenize(std::string_view text, int flags, Sink& sink) const;
 
+  // Whether every token it cuts from ASCII text is a run of that text's own
+  // bytes, lower-cased: FTS5's unicode61 and ascii tokenizers, whatever
+  // their options, but not one that stems or otherwise rewrites its tokens.
+  bool tokensAreRuns() const { return runs_; }
+
  private:
   struct Deleter {
     void (*destroy)(Fts5Tokenizer*) = nullptr;
@@ -42,11 +47,12 @@ class FtsTokenizer {
       if (instance != nullptr) destroy(instance);
     }
   };
-  FtsTokenizer(fts5_tokenizer methods, Fts5Tokenizer* instance)
-      : methods_(methods), instance_(instance, Deleter{methods.xDelete}) {}
+  FtsTokenizer(fts5_tokenizer methods, Fts5Tokenizer* instance, bool runs)
+      : methods_(methods), instance_(instance, Deleter{methods.xDelete}), runs_(runs) {}
 
   fts5_tokenizer methods_{};
   std::unique_ptr<Fts5Tokenizer, Deleter> instance_;
+  bool runs_ = false;
 };
 
 // FTS5 keeps no more than this many bytes of any token, in the index and in

@@ -6,6 +6,38 @@
 
 namespace parlino {
 
+namespace {
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+bool mayHoldAll(const std::array<std::string_view, 2>& texts, std::span<const SearchTerm> terms,
+                uint32_t wanted, std::array<std::string, 2>& lowered) {
+  for (size_t c = 0; c < texts.size(); ++c) {
+    if (!isAscii(texts[c])) return true;
+    lowered[c].assign(texts[c]);
+    for (char& letter : lowered[c]) {
+      if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+    }
+  }
+  for (size_t i = 0; i < terms.size() && i < 32; ++i) {
+    if ((wanted & (uint32_t{1} << i)) == 0) continue;
+    const std::vector<std::string>& tokens = terms[i].tokens;
+    if (tokens.empty() || !std::all_of(tokens.begin(), tokens.end(), isAscii)) continue;
+    const auto holds = [&](const std::string& column) {
+      return std::all_of(tokens.begin(), tokens.end(), [&](const std::string& token) {
+        return column.find(token) != std::string::npos;
+      });
+    };
+    if (!holds(lowered[0]) && !holds(lowered[1])) return false;
+  }
+  return true;
+}
+
 class TermMatcher::Reader final : public FtsTokenizer::Sink {
  public:
   Reader(TermMatcher& matcher, size_t end, uint32_t wanted)

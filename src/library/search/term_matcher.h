@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +15,16 @@ namespace parlino {
 // Tells which search terms a row's indexed texts hold, by the rule FTS5
 // applies to a quoted prefix term: the term's tokens appear one after the
 // other in one column, the last one as a prefix of a token.
+// Whether a column of `texts` may hold all the tokens of each term of
+// `wanted` (bit i for terms[i]): false only where both texts are ASCII and
+// some term has an ASCII token that neither holds, case aside. Where the
+// tokenizer's tokens are runs of the text's own bytes
+// (FtsTokenizer::tokensAreRuns), a term so missing matches neither, and a
+// row is ruled out without its texts being cut into tokens, at a small
+// share of the cost. `lowered` is kept between calls for its room.
+bool mayHoldAll(const std::array<std::string_view, 2>& texts, std::span<const SearchTerm> terms,
+                uint32_t wanted, std::array<std::string, 2>& lowered);
+
 class TermMatcher {
  public:
   TermMatcher(const FtsTokenizer& tokenizer, std::span<const SearchTerm> terms);
