@@ -390,7 +390,10 @@ std::vector<Word> readWords(const ClosestSources& sources, std::span<const Searc
       // A word the synonym table lists is spelt right, only not dictated:
       // its synonyms stand for it, not a neighbour one letter away ("pantry"
       // is no "pastry").
-      const bool known = sources.synonyms != nullptr && sources.synonyms->knows(word.typed);
+      // So is a word that asks after what was said ("say"): read as another
+      // ("sao"), it would rank rows by a word nobody asked for.
+      const bool known =
+          word.asking || (sources.synonyms != nullptr && sources.synonyms->knows(word.typed));
       const auto near =
           term.tokens.size() == 1 && !known ? repair.repaired(term.tokens.front()) : std::nullopt;
       if (!near) {

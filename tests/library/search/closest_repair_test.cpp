@@ -264,4 +264,32 @@ TEST_F(ClosestRepairLibrary, AWordFoundNowhereIsRepairedWhateverItsPages) {
   EXPECT_TRUE(outcome.words.unknown.empty());
 }
 
+// A word that asks after what was said is a word, not a misspelling: found
+// nowhere, it is left out, never read as its neighbour one letter away.
+TEST(ClosestRepairAsking, AWordThatAsksIsNeverRepaired) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  runSql(path,
+         "INSERT INTO dictations (id, created_at, final_text, status) VALUES "
+         "('A', 1000, 'tall trees by the lake', 'done'), ('B', 2000, 'trees in bloom', 'done');");
+  struct Case {
+    const char* question;
+    std::vector<std::string> repaired;
+    std::vector<std::string> unknown;
+  };
+  const Case cases[] = {
+      {"talk trees", {}, {"talk"}},
+      {"tali trees", {"tall"}, {}},
+  };
+  for (const Case& c : cases) {
+    Library library(path);
+    const SearchResult result = library.searchOrClosest(c.question, 10);
+    ASSERT_TRUE(result.closest) << c.question;
+    std::vector<std::string> repaired;
+    for (const auto& repair : result.closest->repaired) repaired.push_back(repair.read);
+    EXPECT_EQ(repaired, c.repaired) << c.question;
+    EXPECT_EQ(result.closest->unknown, c.unknown) << c.question;
+  }
+}
+
 }  // namespace
