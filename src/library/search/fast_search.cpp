@@ -167,6 +167,10 @@ bool FastSearch::mayHold(const sqlite::Statement& row, uint32_t terms) {
   using namespace statements::searchRow;
   if (!runs_ || !loadTexts_ || terms == 0) return true;
   const std::array<std::string_view, 2> texts = {row.bytes(kFinalText), row.bytes(kRawText)};
+  // A long text, the last loaded, is not copied to be looked over.
+  if (static_cast<int64_t>(texts[0].size() + texts[1].size()) > tuning_.rowPrefixBytes) {
+    return true;
+  }
   if (mayHoldAll(texts, terms_, terms, lowered_)) return true;
   readBytes_ += static_cast<int64_t>(texts[0].size() + texts[1].size());
   return false;
