@@ -367,32 +367,27 @@ RowFilter Library::withListedWindow(const RowFilter& filter, int64_t most, bool 
       {":since", filter.since.value_or(-std::numeric_limits<double>::infinity())},
       {":until", *filter.until}};
   sqlite::Statement window = connection_.prepare(statements::windowSeqs, values);
-  if (!listed) {
-    int64_t rows = 0;
-    int64_t lowest = std::numeric_limits<int64_t>::max();
-    int64_t highest = std::numeric_limits<int64_t>::min();
-    for (; window.step(); ++rows) {
-      const int64_t seq = window.integer(statements::windowSeqsRow::kSeq);
-      lowest = std::min(lowest, seq);
-      highest = std::max(highest, seq);
-    }
-    if (rows >= most) return bounded;
-    if (rows == 0) return withEmptyWindow(filter);
-    bounded.fromSeq = lowest;
-    bounded.toSeq = highest;
-    return bounded;
+  auto seqs = listed ? std::make_shared<std::vector<int64_t>>() : nullptr;
+  int64_t rows = 0;
+  int64_t lowest = std::numeric_limits<int64_t>::max();
+  int64_t highest = std::numeric_limits<int64_t>::min();
+  for (; window.step(); ++rows) {
+    const int64_t seq = window.integer(statements::windowSeqsRow::kSeq);
+    lowest = std::min(lowest, seq);
+    highest = std::max(highest, seq);
+    if (seqs) seqs->push_back(seq);
   }
-  auto seqs = std::make_shared<std::vector<int64_t>>();
-  while (window.step()) seqs->push_back(window.integer(statements::windowSeqsRow::kSeq));
-  if (std::ssize(*seqs) >= most) return bounded;
-  if (seqs->empty()) return withEmptyWindow(filter);
-  // The index gives them by time, which late imports put out of seq order:
-  // a few long runs in order, which a merge sort joins in a few passes,
-  // where std::sort took eight times as long at 1M.
-  std::stable_sort(seqs->begin(), seqs->end());
-  bounded.fromSeq = seqs->front();
-  bounded.toSeq = seqs->back();
-  bounded.windowSeqs = std::move(seqs);
+  if (rows >= most) return bounded;
+  if (rows == 0) return withEmptyWindow(filter);
+  bounded.fromSeq = lowest;
+  bounded.toSeq = highest;
+  if (seqs) {
+    // The index gives them by time, which late imports put out of seq
+    // order: a few long runs in order, which a merge sort joins in a few
+    // passes, where std::sort took eight times as long at 1M.
+    std::stable_sort(seqs->begin(), seqs->end());
+    bounded.windowSeqs = std::move(seqs);
+  }
   return bounded;
 }
 

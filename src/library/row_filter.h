@@ -44,8 +44,8 @@ struct RowFilter {
   std::optional<int64_t> toSeq;
   // The window ends, and the created_at index lists its rows cheaply: their
   // seqs, ascending. A reading newest first reads only those, one row or
-  // one run of consecutive seqs at a time (WindowRows). Shared, so that copies of the filter cost
-  // nothing.
+  // one run of consecutive seqs at a time (WindowRows). Shared, so that
+  // copies of the filter cost nothing.
   std::shared_ptr<const std::vector<int64_t>> windowSeqs;
 
   bool empty() const { return !since && !until && !appFolded && !belowSeq && !fromSeq && !toSeq; }

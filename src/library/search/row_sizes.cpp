@@ -117,9 +117,10 @@ void readRowSizes(sqlite::Connection& connection, RowSizes& kept, int64_t rows, 
 
 void readWantedRowSizes(sqlite::Connection& connection, RowSizes& kept, int64_t most,
                         const std::function<bool()>& stop) {
-  if (!kept.wanted || kept.read) return;
+  if (!kept.pending()) return;
   const std::optional<std::string> totals = readIndexTotals(connection, &kept);
-  if (!totals || !kept.wanted) return;
+  // Read at another state, the wish went with what was kept.
+  if (!totals || !kept.pending()) return;
   size_t offset = 0;
   const auto rows = static_cast<int64_t>(readVarint(*totals, offset));
   readRowSizes(connection, kept, rows, most, stop);

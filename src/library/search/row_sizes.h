@@ -39,6 +39,9 @@ struct RowSizes {
   int64_t first = 0;            // the seq of sizes[0]
   std::vector<uint16_t> sizes;  // by seq from `first`
 
+  // Whether a ranking wants the pass and it has not reached the last row.
+  bool pending() const { return wanted && !read; }
+
   // The kept size of row `seq`, kLookUp when none is.
   uint16_t of(int64_t seq) const {
     if (seq < first || seq - first >= static_cast<int64_t>(sizes.size())) return kLookUp;

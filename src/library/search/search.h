@@ -88,7 +88,7 @@ class Search {
   // The work the searches left for when no request waits (Library's
   // useIdleTime), inside the caller's read transaction; whether there is any.
   void useIdleTime(const std::function<bool()>& stop);
-  bool hasIdleWork() const { return schema_.rowSizes.wanted && !schema_.rowSizes.read; }
+  bool hasIdleWork() const { return schema_.rowSizes.pending(); }
 
  private:
   sqlite::Connection& connection_;
