@@ -299,6 +299,9 @@ void addSynonyms(const ClosestSources& sources, std::vector<Word>& words) {
   };
   for (const Word& word : words) take(word.forms);
   for (Word& word : words) {
+    // A word naming a kind of app says where it was dictated: "slack" is no
+    // "loose", "message" no "substance".
+    if (word.app) continue;
     // A word as asked that the table knows is an English word, whatever a
     // repair read it as ("heater", not the "hearer" of the library).
     std::vector<std::string_view> listed = sources.synonyms->of(word.typed);

@@ -53,7 +53,8 @@
 //      that gives a word asked for beside it adds nothing;
 //   synonyms: with the process's table of WordNet's synonyms (synonyms.h),
 //      each word, one found nowhere too, is also matched as its first
-//      SearchTuning::closestSynonyms synonyms; a synonym counts only in a
+//      SearchTuning::closestSynonyms synonyms (but a word naming a kind of
+//      app, which says where it was dictated); a synonym counts only in a
 //      row lacking its word, weighing less than the word, and holds it only
 //      when the word is found nowhere, so otherwise it only orders rows
 //      holding as many words (closest_ranking);

@@ -19,8 +19,8 @@ namespace {
 
 // 60 rows of neither word; 10 of "pictures" (C1..C10), so that it is the
 // commoner word; then one row of "pictures" (P1), one of "photos" (P2) and
-// one of "photograph" (P4); one of "snapshop" (S1); and one of "lake" said
-// three times (L1). "photo" is rarer
+// one of "photograph" (P4); one of "snapshop" (S1); one of "lake" said
+// three times (L1); and one of "memo" (M1). "photo" is rarer
 // than "pictures": by its own weight a row holding it would rank first.
 std::string synonymLibrary(const TempDir& dir) {
   std::string sql = "BEGIN;";
@@ -44,6 +44,7 @@ std::string synonymLibrary(const TempDir& dir) {
   row(73, 'P', 4, "a photograph of the lake");
   row(74, 'S', 1, "snapshop of the lake");
   row(75, 'L', 1, "lake lake lake");
+  row(76, 'M', 1, "memo about the trip");
   sql += "COMMIT;";
   const std::string path = buildLibrary(dir.path(), {"schema.sql"});
   runSql(path, sql);
@@ -51,7 +52,8 @@ std::string synonymLibrary(const TempDir& dir) {
 }
 
 constexpr const char* kTable =
-    "photograph\tphoto\npicture\tphoto image\nsnapshot\tphoto\nsnapshow\nstill\tphoto\n";
+    "jotting\tmemo\nphotograph\tphoto\npicture\tphoto image\nreminder\tmemo\n"
+    "snapshot\tphoto\nsnapshow\nstill\tphoto\n";
 
 // The rows of "pictures from the trip day" are the same text: not folded,
 // so that each shows where the ranking puts it.
@@ -229,6 +231,25 @@ TEST_F(ClosestSynonyms, StandForAWordFoundNowhere) {
   ASSERT_TRUE(result.closest);
   EXPECT_TRUE(result.closest->repaired.empty());
   EXPECT_EQ(result.closest->unknown, (std::vector<std::string>{"snapshow", "zqxj"}));
+}
+
+// "reminder" says where a dictation was made, not what it says: read as
+// "memo", it would rank rows by a meaning nobody asked for.
+TEST_F(ClosestSynonyms, NeverReadForAWordNamingAKindOfApp) {
+  Synonyms synonyms({dir_.file("synonyms.tsv")});
+  const auto holdsMemo = [](const SearchResult& result) {
+    const std::vector<std::string> ids = idsOf(result);
+    return std::find(ids.begin(), ids.end(), "M1") != ids.end();
+  };
+  SearchResult result = ask("reminder lake", expanding(), &synonyms);
+  EXPECT_EQ(synonymsOf(result), "");
+  EXPECT_FALSE(holdsMemo(result));
+  EXPECT_FALSE(result.dictations.empty());
+
+  // Another word the table gives the same synonym is read as it.
+  result = ask("jotting lake", expanding(), &synonyms);
+  EXPECT_EQ(synonymsOf(result), "jotting: memo (found nowhere);");
+  EXPECT_TRUE(holdsMemo(result));
 }
 
 TEST_F(ClosestSynonyms, LeavesOutWhatWouldMatchTheWordAgainOrWeighWhereItDoesNot) {
