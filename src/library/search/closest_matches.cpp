@@ -13,6 +13,7 @@
 #include "library/search/row_words.h"
 #include "library/search/search_statements.h"
 #include "library/statements.h"
+#include "text/utf8.h"
 
 namespace parlino {
 
@@ -55,7 +56,21 @@ struct Word {
   std::string whole{};
 };
 
+std::vector<SearchTerm> shortForms(std::string_view token) {
+  std::vector<SearchTerm> forms;
+  for (const std::string& spelling : shortWordForms(token)) {
+    SearchTerm form = tokenTerm(spelling);
+    form.exact = true;
+    forms.push_back(std::move(form));
+  }
+  return forms;
+}
+
 std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
+  if (term.tokens.size() == 1 && !term.exact &&
+      codePoints(term.tokens.front()).size() < kShortWordLetters) {
+    return shortForms(term.tokens.front());
+  }
   std::vector<SearchTerm> forms{term};
   if (stemmer == nullptr || term.tokens.size() != 1) return forms;
   const std::string& token = term.tokens.front();
@@ -96,7 +111,8 @@ double pagesOf(const std::vector<SearchTerm>& forms, IndexPages& pages) {
     for (size_t t = 0; t < form.tokens.size(); ++t) {
       // An unreadable layout counts as cheap: the ranking then costs what
       // FTS5 makes it cost, and the time limit still holds.
-      total += pages.pages(form.tokens[t], t + 1 == form.tokens.size()).value_or(0);
+      const bool prefix = t + 1 == form.tokens.size() && !form.exact;
+      total += pages.pages(form.tokens[t], prefix).value_or(0);
     }
   }
   return total;
@@ -445,15 +461,25 @@ WordPhrases phrasesOf(const ClosestSources& sources, const std::vector<Word>& wo
   std::vector<RankedPhrase>& phrases = made.phrases;
   std::vector<RankedApp>& rankedApps = made.apps;
   SynonymPhrases& synonymOf = made.synonymOf;
-  const auto addPhrase = [&](const SearchTerm& form, size_t w, bool synonym) {
-    phrases.push_back({matchExpression(std::span<const SearchTerm>(&form, 1)),
-                       pagesOf({form}, sources.pages),
-                       form.tokens.size() == 1 && !form.exact ? form.tokens.front() : std::string(),
-                       w, !words[w].asking, synonym});
+  // Only a short word's forms are matched exactly (shortForms), the word
+  // whole first and then with its endings.
+  const auto addPhrase = [&](const std::vector<SearchTerm>& forms, size_t f, size_t w,
+                             bool synonym) {
+    const SearchTerm& form = forms[f];
+    const bool exactWord = form.exact && forms.front().exact && forms.front().tokens.size() == 1;
+    phrases.push_back(
+        {.expression = matchExpression(std::span<const SearchTerm>(&form, 1)),
+         .pages = pagesOf({form}, sources.pages),
+         .prefix = form.tokens.size() == 1 && !form.exact ? form.tokens.front() : std::string(),
+         .base = exactWord ? forms.front().tokens.front() : std::string(),
+         .ending = exactWord && f > 0,
+         .word = w,
+         .holds = !words[w].asking,
+         .synonym = synonym});
   };
   for (size_t w = 0; w < words.size(); ++w) {
-    for (const SearchTerm& form : words[w].forms) {
-      addPhrase(form, w, false);
+    for (size_t f = 0; f < words[w].forms.size(); ++f) {
+      addPhrase(words[w].forms, f, w, false);
       synonymOf.emplace_back();
     }
     // A word that asks after something said holds no row, as asked or not.
@@ -463,6 +489,8 @@ WordPhrases phrasesOf(const ClosestSources& sources, const std::vector<Word>& wo
       phrases.push_back({.expression = matchExpression(std::span<const SearchTerm>(&whole, 1)),
                          .pages = 0,
                          .prefix = {},
+                         .base = {},
+                         .ending = false,
                          .word = w,
                          .holds = false,
                          .synonym = false,
@@ -476,8 +504,9 @@ WordPhrases phrasesOf(const ClosestSources& sources, const std::vector<Word>& wo
   }
   for (size_t w = 0; w < words.size(); ++w) {
     for (size_t s = 0; s < words[w].synonyms.size(); ++s) {
-      for (const SearchTerm& form : words[w].synonyms[s].second) {
-        addPhrase(form, w, true);
+      const std::vector<SearchTerm>& forms = words[w].synonyms[s].second;
+      for (size_t f = 0; f < forms.size(); ++f) {
+        addPhrase(forms, f, w, true);
         synonymOf.emplace_back(std::pair{w, s});
       }
     }

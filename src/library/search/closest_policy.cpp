@@ -94,7 +94,8 @@ namespace {
 constexpr std::string_view kAskingWords[] = {
     "say",   "says",  "said",    "saying",   "mention",  "mentioned",  "mentions",
     "tell",  "told",  "talk",    "talked",   "talking",  "discuss",    "discussed",
-    "write", "wrote", "dictate", "dictated", "remember", "remembered",
+    "write", "wrote", "dictate", "dictated", "remember", "remembered", "go",
+    "goes",  "going", "gone",    "went",
 };
 
 constexpr std::string_view kMailWords[] = {"mail", "mails", "email", "emails", "emailed", "inbox"};
@@ -153,6 +154,33 @@ std::string stemPrefix(std::string_view token, std::string_view stem) {
     prefix.back() = 'y';
   }
   return prefix;
+}
+
+std::vector<std::string> shortWordForms(std::string_view token) {
+  std::vector<std::string> forms{std::string(token)};
+  const std::string word(token);
+  const bool letters = !word.empty() && std::all_of(word.begin(), word.end(),
+                                                    [](char c) { return c >= 'a' && c <= 'z'; });
+  if (!letters) return forms;
+  const auto vowel = [](char c) {
+    return std::string_view("aeiou").find(c) != std::string_view::npos;
+  };
+  const char last = word.back();
+  const char before = word.size() >= 2 ? word[word.size() - 2] : '\0';
+  if (last == 'e') {
+    for (const char* ending : {"s", "d", "r"}) forms.push_back(word + ending);
+    forms.push_back((before == 'e' ? word : word.substr(0, word.size() - 1)) + "ing");
+    return forms;
+  }
+  const bool hissing = last == 's' || last == 'x' || last == 'z' || last == 'h' || last == 'o';
+  forms.push_back(word + (hissing ? "es" : "s"));
+  // One vowel only: "eat" makes "eating".
+  const bool oneVowel = word.size() < 3 || !vowel(word[word.size() - 3]);
+  const bool doubles =
+      oneVowel && vowel(before) && !vowel(last) && last != 'w' && last != 'x' && last != 'y';
+  const std::string stem = doubles ? word + last : word;
+  for (const char* ending : {"ed", "ing", "er"}) forms.push_back(stem + ending);
+  return forms;
 }
 
 bool isAskingWord(std::string_view token) {

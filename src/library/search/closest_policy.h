@@ -80,10 +80,22 @@ std::optional<std::string> nearestTerm(const RepairWord& word, std::span<const I
 // ("parties", "studied").
 std::string stemPrefix(std::string_view token, std::string_view stem);
 
+// A word of fewer letters than this, matched as a prefix, matches more other
+// words than its own forms ("go" begins "good" and "government", "pr"
+// "price"): the closest matches match it whole (shortWordForms).
+inline constexpr size_t kShortWordLetters = 4;
+
+// The spellings a short word (case folded) is matched as, each whole: the
+// word itself first, then, for a word of the letters a to z, the regular
+// endings English adds to it ("goes", "going"; "using", "seeing"; a last
+// consonant after one vowel doubled: "planned", "runner").
+std::vector<std::string> shortWordForms(std::string_view token);
+
 // Whether a token (case folded) is one of the words a question uses to ask
 // after something said ("what did I say about", "did I mention", "did I tell
-// Sam"): they are about the dictating, rarely in what was dictated, so a row
-// holding one is scored for it but does not count it among the words held.
+// Sam"), or "go" in its forms ("where did we go", "when does it go out"):
+// they are about the asking, rarely what was dictated, so a row holding one
+// is scored for it but does not count it among the words held.
 bool isAskingWord(std::string_view token);
 
 // The kinds of app a question may name as where a dictation was made ("that

@@ -62,6 +62,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <queue>
 #include <unordered_map>
@@ -294,6 +295,7 @@ class Ranking {
   // then holds no word, and cannot reach a page of rows holding one.
   bool mayOutrank() const;
   bool termInMore(const std::string& prefix, int64_t most);
+  bool wholeTermInMore(const std::string& term, int64_t most);
   // Also keeps the phrases each row holds (held_), and lets go of the
   // phrases' rows, which nothing reads after unless synonyms were deferred.
   std::vector<Scored> bounds();
@@ -328,6 +330,7 @@ class Ranking {
   int64_t rows_ = 0;
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
+  std::map<std::string, int64_t, std::less<>> termRows_;  // wholeTermInMore
   std::vector<size_t> synonymsRead_;
   std::vector<HeldPhrase> held_;
   // Deferred synonyms: the words they are of, and what was left of
@@ -438,11 +441,15 @@ bool Ranking::readPhrases(sqlite::Statement& instances, bool resumed) {
     // A term of the prefix in more rows than `most` puts the phrase in more:
     // its rows need not be read to be left out. A phrase filling fewer pages
     // than `most` rows would is not worth asking about first.
-    auto hits = !phrases_[i].prefix.empty() &&
-                        phrases_[i].pages > static_cast<double>(most) / kRowsAPage &&
-                        termInMore(phrases_[i].prefix, most)
-                    ? std::nullopt
-                    : hitsOf(instances, phrases_[i].expression, most);
+    // A short word whole in more rows than `most` leaves its endings out
+    // with it, and they have read nothing.
+    const bool baseInMore = !phrases_[i].base.empty() && wholeTermInMore(phrases_[i].base, most);
+    if (baseInMore && phrases_[i].ending) continue;
+    const bool prefixInMore = !phrases_[i].prefix.empty() &&
+                              phrases_[i].pages > static_cast<double>(most) / kRowsAPage &&
+                              termInMore(phrases_[i].prefix, most);
+    auto hits =
+        prefixInMore || baseInMore ? std::nullopt : hitsOf(instances, phrases_[i].expression, most);
     // Rows read and then left out cost as much as those kept.
     left -= hits ? static_cast<int64_t>(hits->size()) : most;
     if (!hits) {
@@ -508,6 +515,19 @@ bool Ranking::termInMore(const std::string& prefix, int64_t most) {
     if (term.integer(statements::termRow::kRows) > most) return true;
   }
   return false;
+}
+
+// Whether `term` itself is in more than `most` rows, as the vocabulary
+// counts them.
+bool Ranking::wholeTermInMore(const std::string& term, int64_t most) {
+  if (connection_.execute(statements::closestVocabulary) != SQLITE_OK) return false;
+  // The word whole and its endings ask alike, one after the other.
+  if (const auto it = termRows_.find(term); it != termRows_.end()) return it->second > most;
+  const sqlite::Named values[] = {{":term", std::string_view(term)}};
+  sqlite::Statement rows = connection_.prepare(statements::closestTermRows, values);
+  const int64_t count = rows.step() ? rows.integer(0) : 0;
+  termRows_.emplace(term, count);
+  return count > most;
 }
 
 // Every row below the filter's page bound that some phrase read holds, with

@@ -26,6 +26,12 @@ struct RankedPhrase {
   // terms' row counts tell, before its rows are read, that it is in too
   // many; empty for any other phrase.
   std::string prefix;
+  // For a short word's forms, matched exactly (the word whole, "ask", and
+  // with its endings, "asked"), the word whole: where it is in too many rows
+  // to be read, as the vocabulary tells before any row is, so are its
+  // endings, as a prefix is where one of its terms is; empty for any other.
+  std::string base;
+  bool ending = false;
   size_t word = 0;
   // Whether a row holding it counts as holding its word (isAskingWord).
   bool holds = true;

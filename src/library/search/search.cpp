@@ -39,6 +39,10 @@
 //      as a prefix ("called" also as "call"*), the stemmer made over the
 //      table's own tokenizer, so no second index is needed; a stem's "i"
 //      made of a "y" after a vowel is the "y" again ("buy"*, not "bui"*);
+//      a word of fewer than kShortWordLetters letters matches whole, with
+//      its regular endings ("go", "goes", "going"), not as a prefix of far
+//      more words than its own, and where the word whole is in too many
+//      rows to read, its endings are left out with it;
 //   3. repair: a word found in no finished dictation (one no term of the
 //      index begins with, whatever its page estimate) is read as the nearest
 //      term with its first letter that a finished dictation holds, within

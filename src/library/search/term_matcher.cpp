@@ -59,12 +59,14 @@ class TermMatcher::Reader final : public FtsTokenizer::Sink {
   uint32_t found() const { return found_; }
 
  private:
-  // Whether the term ends with `token`, its last token as a prefix of it,
-  // and the tokens before it are the last ones read. The token is compared
-  // first: it rules out nearly every place.
+  // Whether the term ends with `token`, its last token as a prefix of it
+  // (or the whole of it, for a term matched exactly), and the tokens before
+  // it are the last ones read. The token is compared first: it rules out
+  // nearly every place.
   bool endsWith(const SearchTerm& term, std::string_view token) const {
     const size_t length = term.tokens.size();
     if (length == 0 || !token.starts_with(term.tokens.back())) return false;
+    if (term.exact && token.size() != term.tokens.back().size()) return false;
     if (seen_ < length - 1) return false;
     const std::vector<std::string>& recent = matcher_.recent_;
     const size_t first = seen_ - (length - 1);

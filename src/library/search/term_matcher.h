@@ -12,9 +12,6 @@
 
 namespace parlino {
 
-// Tells which search terms a row's indexed texts hold, by the rule FTS5
-// applies to a quoted prefix term: the term's tokens appear one after the
-// other in one column, the last one as a prefix of a token.
 // Whether a column of `texts` may hold all the tokens of each term of
 // `wanted` (bit i for terms[i]): false only where both texts are ASCII and
 // some term has an ASCII token that neither holds, case aside. Where the
@@ -25,6 +22,10 @@ namespace parlino {
 bool mayHoldAll(const std::array<std::string_view, 2>& texts, std::span<const SearchTerm> terms,
                 uint32_t wanted, std::array<std::string, 2>& lowered);
 
+// Tells which search terms a row's indexed texts hold, by the rule FTS5
+// applies to a quoted prefix term: the term's tokens appear one after the
+// other in one column, the last one as a prefix of a token (or that token
+// whole, for a term SearchTerm::exact).
 class TermMatcher {
  public:
   TermMatcher(const FtsTokenizer& tokenizer, std::span<const SearchTerm> terms);

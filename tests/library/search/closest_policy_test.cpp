@@ -207,8 +207,35 @@ TEST(AskingWords, TheWordsThatAskAfterSomethingSaid) {
       {"say", true},       {"said", true},     {"mention", true},    {"mentioned", true},
       {"tell", true},      {"talked", true},   {"insurance", false}, {"saying", true},
       {"sayonara", false}, {"telling", false}, {"Say", false},  // tokens come case folded
+      {"go", true},        {"went", true},     {"good", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isAskingWord(c.token), c.asking) << c.token;
+}
+
+TEST(ShortWordForms, TheWordWholeThenItsRegularEndings) {
+  struct Case {
+    const char* token;
+    std::vector<std::string> forms;
+  };
+  const Case cases[] = {
+      {"go", {"go", "goes", "goed", "going", "goer"}},
+      {"pr", {"pr", "prs", "pred", "pring", "prer"}},
+      {"ask", {"ask", "asks", "asked", "asking", "asker"}},
+      {"fix", {"fix", "fixes", "fixed", "fixing", "fixer"}},
+      {"buy", {"buy", "buys", "buyed", "buying", "buyer"}},
+      // A last consonant after one vowel is doubled; not after two.
+      {"run", {"run", "runs", "runned", "running", "runner"}},
+      {"up", {"up", "ups", "upped", "upping", "upper"}},
+      {"eat", {"eat", "eats", "eated", "eating", "eater"}},
+      // A last "e" goes before "ing", unless it follows another.
+      {"use", {"use", "uses", "used", "user", "using"}},
+      {"see", {"see", "sees", "seed", "seer", "seeing"}},
+      // Numbers and words past a to z are matched as they are.
+      {"16", {"16"}},
+      {"q3", {"q3"}},
+      {"\u00e9t\u00e9", {"\u00e9t\u00e9"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shortWordForms(c.token), c.forms) << c.token;
 }
 
 }  // namespace

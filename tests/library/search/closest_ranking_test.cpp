@@ -322,3 +322,57 @@ INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES
     EXPECT_EQ(closestIn(path, c.question, tuning, nullptr), c.seqs) << c.what;
   }
 }
+
+// A short word is matched whole and with its endings, not as a prefix: "pr"
+// finds "pr" and "prs", not "price". Where the word whole is in too many rows
+// to read (closestCommonRows), its endings are left out with it, as a prefix
+// is: "asked" then holds no word, and the row holding "lake" most comes first.
+TEST(ClosestRanking, AShortWordIsMatchedWholeWithItsEndings) {
+  TempDir dir;
+  const std::string path = buildLibrary(dir.path(), {"schema.sql"});
+  std::string sql = R"sql(
+INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES
+  (1, 'A', 1000, 'the pr is merged', 'done'),
+  (2, 'B', 2000, 'price list for the shop', 'done'),
+  (3, 'C', 3000, 'two prs to review', 'done'),
+  (4, 'D', 4000, 'pricing page draft', 'done'),
+  (5, 'E', 5000, 'asked by the lake', 'done'),
+  (6, 'F', 6000, 'lake lake lake', 'done');
+)sql";
+  for (int seq = 7; seq <= 12; ++seq) {
+    sql += "INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES (" +
+           std::to_string(seq) + ", 'K" + std::to_string(seq) + "', " + std::to_string(1000 * seq) +
+           ", 'ask them', 'done');";
+  }
+  runSql(path, sql);
+  struct Case {
+    const char* what;
+    const char* question;
+    int commonRows;
+    int readRows;
+    std::vector<int64_t> first;  // the first rows, best first
+    bool anyOrder;               // the rows, in whatever order
+  };
+  const Case cases[] = {
+      {"the word and its ending, not the words it begins", "pr zqxj", 30000, 150000, {1, 3}, true},
+      {"an ending holds the word", "ask lake", 30000, 150000, {5}, false},
+      {"an ending left out with its word", "ask lake", 5, 150000, {6, 5}, false},
+      // Left out unread, the endings spend none of the rows the ranking may
+      // read: "lake" is still read after "ask" has spent 5 of 12.
+      {"endings left out cost nothing", "ask lake", 5, 12, {6, 5}, false},
+  };
+  for (const Case& c : cases) {
+    SearchTuning tuning;
+    tuning.closestTellingShare = 1;
+    tuning.closestFoldRows = 0;
+    tuning.closestCommonRows = c.commonRows;
+    tuning.closestReadRows = c.readRows;
+    std::vector<int64_t> seqs = closestIn(path, c.question, tuning, nullptr);
+    if (c.anyOrder) {
+      std::sort(seqs.begin(), seqs.end());
+    } else if (seqs.size() > c.first.size()) {
+      seqs.resize(c.first.size());
+    }
+    EXPECT_EQ(seqs, c.first) << c.what;
+  }
+}

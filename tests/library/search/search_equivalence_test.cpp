@@ -24,6 +24,7 @@
 #include "support/fixture.h"
 #include "support/search_paths.h"
 #include "text/folded.h"
+#include "text/utf8.h"
 
 using namespace parlino;
 
@@ -220,6 +221,12 @@ std::string closestExpression(Library& library, const std::vector<std::string>& 
   };
   for (const std::string& word : words) {
     for (const SearchTerm& term : searchTerms(word, *tokenizer)) {
+      if (term.tokens.size() == 1 && codePoints(term.tokens[0]).size() < kShortWordLetters) {
+        for (const std::string& form : shortWordForms(term.tokens[0])) {
+          add({.text = form, .tokens = {form}, .ends = {form.size()}, .exact = true});
+        }
+        continue;
+      }
       struct Stems final : FtsTokenizer::Sink {
         std::vector<std::string> stems;
         bool token(std::string_view token, int, int) override {

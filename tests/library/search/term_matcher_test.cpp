@@ -115,4 +115,30 @@ TEST_F(MayHoldAll, NeverRulesOutWhatTheTokenizerFinds) {
   }
 }
 
+// A term matched exactly holds its last token whole, as FTS5 matches a
+// quoted term without "*": the closest matches read short words so.
+TEST_F(MayHoldAll, ATermMatchedExactlyHoldsItsLastTokenWhole) {
+  const FtsTokenizer words = tokenizer({"unicode61", "remove_diacritics", "2"});
+  std::vector<SearchTerm> terms = {{.text = "go", .tokens = {"go"}, .ends = {2}},
+                                   {.text = "e mail", .tokens = {"e", "mail"}, .ends = {1, 6}}};
+  const struct {
+    const char* text;
+    uint32_t prefix;
+    uint32_t exact;
+  } cases[] = {
+      {"we go by e-mail", 3, 3},
+      {"good e-mails", 3, 0},
+      {"Go to the e mail", 3, 3},
+      {"gone mailing", 1, 0},
+  };
+  for (const bool exact : {false, true}) {
+    for (SearchTerm& term : terms) term.exact = exact;
+    TermMatcher matcher(words, terms);
+    for (const auto& c : cases) {
+      EXPECT_EQ(matcher.match(c.text, false, 3), exact ? c.exact : c.prefix)
+          << c.text << (exact ? ", exact" : ", prefix");
+    }
+  }
+}
+
 }  // namespace
