@@ -388,11 +388,21 @@ std::vector<Word> readWords(const ClosestSources& sources, std::span<const Searc
     // terms, can still be estimated at many pages. Asking FTS5 whether it
     // occurs would make it merge every entry of a short prefix first, so the
     // vocabulary is asked instead, which stops at the first term.
-    const bool found =
-        word.pages > sources.tuning.closestCommonPages
-            ? std::any_of(word.forms.begin(), word.forms.end(),
-                          [&](const SearchTerm& form) { return repair.mayOccur(form); })
-            : occurs(sources.connection, word);
+    const auto isFound = [&] {
+      return word.pages > sources.tuning.closestCommonPages
+                 ? std::any_of(word.forms.begin(), word.forms.end(),
+                               [&](const SearchTerm& form) { return repair.mayOccur(form); })
+                 : occurs(sources.connection, word);
+    };
+    bool found = isFound();
+    // A short word no dictation holds whole may still begin one of its
+    // words: clipped ("dev" for "developer"), it is matched as a prefix, as
+    // it was typed, not repaired into a neighbour ("dew").
+    if (!found && !word.forms.empty() && word.forms.front().exact) {
+      word.forms = {term};
+      word.pages = pagesOf(word.forms, sources.pages);
+      found = isFound();
+    }
     if (!found && word.app) {
       // Said of where it was dictated, not in what it says; once a kind.
       if (std::any_of(words.begin(), words.end(),

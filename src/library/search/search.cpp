@@ -42,7 +42,8 @@
 //      a word of fewer than kShortWordLetters letters matches whole, with
 //      its regular endings ("go", "goes", "going"), not as a prefix of far
 //      more words than its own, and where the word whole is in too many
-//      rows to read, its endings are left out with it;
+//      rows to read, its endings are left out with it; held whole by no
+//      row, it matches as a prefix after all ("dev", "developer");
 //   3. repair: a word found in no finished dictation (one no term of the
 //      index begins with, whatever its page estimate) is read as the nearest
 //      term with its first letter that a finished dictation holds, within

@@ -327,6 +327,7 @@ INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES
 // finds "pr" and "prs", not "price". Where the word whole is in too many rows
 // to read (closestCommonRows), its endings are left out with it, as a prefix
 // is: "asked" then holds no word, and the row holding "lake" most comes first.
+// A short word no row holds whole is matched as a prefix after all.
 TEST(ClosestRanking, AShortWordIsMatchedWholeWithItsEndings) {
   TempDir dir;
   const std::string path = buildLibrary(dir.path(), {"schema.sql"});
@@ -337,7 +338,9 @@ INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES
   (3, 'C', 3000, 'two prs to review', 'done'),
   (4, 'D', 4000, 'pricing page draft', 'done'),
   (5, 'E', 5000, 'asked by the lake', 'done'),
-  (6, 'F', 6000, 'lake lake lake', 'done');
+  (6, 'F', 6000, 'lake lake lake', 'done'),
+  (13, 'G', 13000, 'the developer is away', 'done'),
+  (14, 'H', 14000, 'morning dew on the grass', 'done');
 )sql";
   for (int seq = 7; seq <= 12; ++seq) {
     sql += "INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES (" +
@@ -356,6 +359,9 @@ INSERT INTO dictations (seq, id, created_at, final_text, status) VALUES
   const Case cases[] = {
       {"the word and its ending, not the words it begins", "pr zqxj", 30000, 150000, {1, 3}, true},
       {"an ending holds the word", "ask lake", 30000, 150000, {5}, false},
+      // Held whole nowhere, a short word is matched as the prefix it was
+      // typed as, not repaired into "dew".
+      {"a clipped word", "dev zqxj", 30000, 150000, {13}, true},
       {"an ending left out with its word", "ask lake", 5, 150000, {6, 5}, false},
       // Left out unread, the endings spend none of the rows the ranking may
       // read: "lake" is still read after "ask" has spent 5 of 12.

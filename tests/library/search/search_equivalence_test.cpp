@@ -207,11 +207,28 @@ TEST_P(SearchEquivalence, FastPathGivesThePlainStatementsRows) {
   EXPECT_GT(compared, queries / 3);
 }
 
+// Whether a finished row matches `expression`.
+bool finishedRowMatches(sqlite3* db, const std::string& expression) {
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(
+      sqlite3_prepare_v2(db,
+                         "SELECT 1 FROM dictations_fts f JOIN dictations d ON d.seq = f.rowid "
+                         "WHERE dictations_fts MATCH ? AND d.status = 'done' LIMIT 1",
+                         -1, &statement, nullptr),
+      SQLITE_OK);
+  sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(statement) == SQLITE_ROW;
+  sqlite3_finalize(statement);
+  return found;
+}
+
 // The FTS5 expression the closest matches rank by for the words they name:
 // each word as a prefix, and its porter stem as a prefix unless the stem is
 // the word, or shorter than three letters; a stem that begins the word
-// stands alone, since it matches all the word does.
-std::string closestExpression(Library& library, const std::vector<std::string>& words) {
+// stands alone, since it matches all the word does. A short word is its
+// forms whole (shortWordForms), where a finished row holds one.
+std::string closestExpression(sqlite3* db, Library& library,
+                              const std::vector<std::string>& words) {
   const FtsTokenizer* tokenizer = library.searcher().tokenizer();
   const FtsTokenizer* stemmer = library.searcher().stemmer();
   std::string expression;
@@ -222,10 +239,18 @@ std::string closestExpression(Library& library, const std::vector<std::string>& 
   for (const std::string& word : words) {
     for (const SearchTerm& term : searchTerms(word, *tokenizer)) {
       if (term.tokens.size() == 1 && codePoints(term.tokens[0]).size() < kShortWordLetters) {
+        std::string whole;
         for (const std::string& form : shortWordForms(term.tokens[0])) {
-          add({.text = form, .tokens = {form}, .ends = {form.size()}, .exact = true});
+          const SearchTerm exact{
+              .text = form, .tokens = {form}, .ends = {form.size()}, .exact = true};
+          if (!whole.empty()) whole += " OR ";
+          whole += matchExpression(std::span<const SearchTerm>(&exact, 1));
         }
-        continue;
+        if (finishedRowMatches(db, whole)) {
+          if (!expression.empty()) expression += " OR ";
+          expression += whole;
+          continue;
+        }
       }
       struct Stems final : FtsTokenizer::Sink {
         std::vector<std::string> stems;
@@ -258,7 +283,7 @@ std::string closestExpression(Library& library, const std::vector<std::string>& 
 std::vector<std::string> rankedIds(sqlite3* db, Library& library,
                                    const std::vector<std::string>& words, int64_t limit,
                                    bool byWordsHeld = true) {
-  const std::string expression = closestExpression(library, words);
+  const std::string expression = closestExpression(db, library, words);
   std::string held;
   std::string asked;
   std::vector<std::string> each;
@@ -268,7 +293,7 @@ std::vector<std::string> rankedIds(sqlite3* db, Library& library,
   if (byWordsHeld) {
     for (const std::string& word : words) {
       if (isAskingWord(word)) continue;
-      each.push_back(closestExpression(library, {word}));
+      each.push_back(closestExpression(db, library, {word}));
       held += in;
       std::vector<SearchTerm> terms = searchTerms(word, *library.searcher().tokenizer());
       if (terms.size() != 1 || terms.front().tokens.size() != 1) continue;
@@ -325,7 +350,7 @@ void expectFts5Ranking(const std::string& path, const SearchTuning& tuning, int 
     if (!result.closest || result.closest->used.empty()) continue;
     if (!result.closest->apps.empty()) continue;
     ++closest;
-    const std::string expression = closestExpression(library, result.closest->used);
+    const std::string expression = closestExpression(db, library, result.closest->used);
     const std::vector<std::string> expected =
         rankedIds(db, library, result.closest->used, limit, byWordsHeld);
     std::vector<std::string> ids;
@@ -500,7 +525,7 @@ TEST_P(SearchEquivalence, ClosestMatchesOfCommonWordsHoldTheMostOfThem) {
       const ByWordsHeld& how = *result.closest->byWordsHeld;
       std::vector<std::string> each;
       for (const std::string& word : result.closest->used) {
-        each.push_back(closestExpression(library, {word}));
+        each.push_back(closestExpression(db, library, {word}));
       }
       const std::vector<std::vector<int64_t>> rows = rowsOfEach(db, each);
       // Words held by each finished row that holds any.
