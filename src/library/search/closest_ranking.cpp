@@ -212,16 +212,30 @@ class WordScores {
   std::vector<double> synonyms_;
 };
 
+// One for every row a phrase read holds, of hundreds of thousands: kept
+// small. A question holds at most 64 words, and far fewer phrases than a
+// uint16_t counts.
 struct Scored {
-  int held;
-  int asked;  // words held in the form asked
   double score;
   int64_t seq;
   // The phrases the row holds, with their instances: a range of
   // Ranking::held_, kept from its bound for its exact score.
   uint32_t from;
-  uint32_t phrases;
+  uint16_t phrases;
+  uint8_t held;
+  uint8_t asked;  // words held in the form asked
 };
+static_assert(sizeof(Scored) == 24);
+
+Scored scored(uint64_t words, uint64_t asked, double score, int64_t seq, uint32_t from,
+              size_t phrases) {
+  return {.score = score,
+          .seq = seq,
+          .from = from,
+          .phrases = static_cast<uint16_t>(phrases),
+          .held = static_cast<uint8_t>(std::popcount(words)),
+          .asked = static_cast<uint8_t>(std::popcount(asked))};
+}
 
 // A phrase a candidate row holds and its instances there.
 struct HeldPhrase {
@@ -578,8 +592,7 @@ std::vector<Scored> Ranking::bounds() {
     }
     const auto from = static_cast<uint32_t>(held_.size());
     for (const auto& [i, instances] : held) held_.push_back({static_cast<uint32_t>(i), instances});
-    candidates.push_back({std::popcount(words), std::popcount(scores.asked()), bound, seq, from,
-                          static_cast<uint32_t>(held.size())});
+    candidates.push_back(scored(words, scores.asked(), bound, seq, from, held.size()));
   }
   // The deferred synonyms may still need the rows to be ranked again.
   if (deferred_ == 0) {
@@ -638,8 +651,7 @@ Scored Ranking::exactScore(const Scored& candidate, std::optional<std::string_vi
       score += termScore(weight.idf, 1, static_cast<double>(size), averageSize_);
     }
   }
-  return {std::popcount(words), std::popcount(scores.asked()), score, seq, candidate.from,
-          candidate.phrases};
+  return scored(words, scores.asked(), score, seq, candidate.from, candidate.phrases);
 }
 
 bool Ranking::trim(std::vector<Scored>& best, int64_t added, bool full) {
