@@ -94,9 +94,10 @@ namespace {
 constexpr std::string_view kAskingWords[] = {
     "say",   "says",  "said",    "saying",   "mention",  "mentioned",  "mentions",
     "tell",  "told",  "talk",    "talked",   "talking",  "discuss",    "discussed",
-    "write", "wrote", "dictate", "dictated", "remember", "remembered", "go",
-    "goes",  "going", "gone",    "went",
+    "write", "wrote", "dictate", "dictated", "remember", "remembered",
 };
+// Where one went: "where did we go", "when does it go out".
+constexpr std::string_view kGoingWords[] = {"go", "goes", "going", "gone", "went"};
 
 constexpr std::string_view kMailWords[] = {"mail", "mails", "email", "emails", "emailed", "inbox"};
 constexpr std::string_view kMailApps[] = {
@@ -184,7 +185,7 @@ std::vector<std::string> shortWordForms(std::string_view token) {
 }
 
 bool isAskingWord(std::string_view token) {
-  return holds(kAskingWords, token);
+  return holds(kAskingWords, token) || holds(kGoingWords, token);
 }
 
 std::span<const AppKindRow> appKinds() {

@@ -534,9 +534,9 @@ bool Ranking::termInMore(const std::string& prefix, int64_t most) {
 // Whether `term` itself is in more than `most` rows, as the vocabulary
 // counts them.
 bool Ranking::wholeTermInMore(const std::string& term, int64_t most) {
-  if (connection_.execute(statements::closestVocabulary) != SQLITE_OK) return false;
   // The word whole and its endings ask alike, one after the other.
   if (const auto it = termRows_.find(term); it != termRows_.end()) return it->second > most;
+  if (connection_.execute(statements::closestVocabulary) != SQLITE_OK) return false;
   const sqlite::Named values[] = {{":term", std::string_view(term)}};
   sqlite::Statement rows = connection_.prepare(statements::closestTermRows, values);
   const int64_t count = rows.step() ? rows.integer(0) : 0;
