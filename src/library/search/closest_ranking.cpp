@@ -759,14 +759,24 @@ bool Ranking::mayOutrank() const {
 std::pair<std::vector<Scored>, bool> Ranking::rankPage(std::vector<Scored> candidates) {
   keyRows_.clear();
   distinctKeys_ = 0;
-  const auto less = [](const Scored& a, const Scored& b) { return better(b, a); };
-  std::make_heap(candidates.begin(), candidates.end(), less);
+  // The candidates best first, a block at a time, each twice the last: an
+  // answer often ends within the first, and ordering a block costs less
+  // than taking each row off a heap. `better` orders every two rows, so the
+  // order is the one a heap would give.
+  size_t ordered = 0;
+  size_t block = 1024;
   std::vector<Scored> best;
   bool full = false;
-  while (!candidates.empty()) {
-    std::pop_heap(candidates.begin(), candidates.end(), less);
-    const Scored candidate = candidates.back();
-    candidates.pop_back();
+  for (size_t at = 0; at < candidates.size(); ++at) {
+    if (at == ordered) {
+      const auto from = candidates.begin() + static_cast<ptrdiff_t>(ordered);
+      ordered = std::min(candidates.size(), ordered + block);
+      block *= 2;
+      const auto to = candidates.begin() + static_cast<ptrdiff_t>(ordered);
+      if (to != candidates.end()) std::nth_element(from, to, candidates.end(), better);
+      std::sort(from, to, better);
+    }
+    const Scored candidate = candidates[at];
     // No row left can score above its bound: once the answer is full and the
     // best bound cannot beat its last row, the answer is bm25's own.
     if (full && !better(candidate, best.back())) break;
