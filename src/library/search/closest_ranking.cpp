@@ -84,40 +84,119 @@ namespace {
 constexpr double kK1 = 1.2;
 constexpr double kB = 0.75;
 
-// The instances of the query's phrases in the current row.
-void countInstances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result,
-                    int /*count*/, sqlite3_value** /*values*/) {
-  int instances = 0;
-  const int rc = api->xInstCount(fts, &instances);
-  if (rc != SQLITE_OK) {
-    sqlite3_result_error_code(result, rc);
-    return;
-  }
-  sqlite3_result_int(result, instances);
-}
-
-// The statement that reads one phrase's rows with their instances. The
-// function it calls is made once per connection: preparing fails until then.
-std::optional<sqlite::Statement> instancesStatement(sqlite::Connection& connection) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      return connection.prepare(statements::closestPhraseRows,
-                                std::array<sqlite::Named, 1>{{{":phrase", int64_t{0}}}});
-    } catch (const MCPError& error) {
-      if (!sqlite::isSchemaMismatch(error.sqliteCode()) || attempt == 1) throw;
-    }
-    fts5_api* api = sqlite::fts5Api(connection);
-    if (api == nullptr || api->xCreateFunction(api, statements::kInstancesFunction, nullptr,
-                                               &countInstances, nullptr) != SQLITE_OK) {
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
 struct Hit {
   int64_t seq;
   int instances;
+};
+
+// Where the function of closestPhraseWalk hands a phrase's rows: at most
+// `most`, past which `over` is set and the walk stops.
+struct PhraseWalk {
+  std::vector<Hit> hits;
+  int64_t most = 0;
+  bool over = false;
+};
+constexpr const char* kPhraseWalk = "parlino_phrase_walk";
+
+int takeRow(const Fts5ExtensionApi* api, Fts5Context* fts, void* data) {
+  auto* walk = static_cast<PhraseWalk*>(data);
+  if (std::ssize(walk->hits) == walk->most) {
+    walk->over = true;
+    return SQLITE_DONE;
+  }
+  int instances = 0;
+  if (const int rc = api->xInstCount(fts, &instances); rc != SQLITE_OK) return rc;
+  walk->hits.push_back({api->xRowid(fts), instances});
+  return SQLITE_OK;
+}
+
+// Without an argument, the instances of the query's phrase in the current
+// row; with a PhraseWalk bound as its argument, every row of the phrase with
+// its instances, handed to it.
+void phraseInstances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result,
+                     int count, sqlite3_value** values) {
+  if (count == 0) {
+    int instances = 0;
+    if (const int rc = api->xInstCount(fts, &instances); rc != SQLITE_OK) {
+      sqlite3_result_error_code(result, rc);
+      return;
+    }
+    sqlite3_result_int(result, instances);
+    return;
+  }
+  auto* walk = static_cast<PhraseWalk*>(sqlite3_value_pointer(values[0], kPhraseWalk));
+  if (walk == nullptr) {
+    sqlite3_result_error_code(result, SQLITE_MISUSE);
+    return;
+  }
+  if (const int rc = api->xQueryPhrase(fts, 0, walk, &takeRow); rc != SQLITE_OK) {
+    sqlite3_result_error_code(result, rc);
+    return;
+  }
+  sqlite3_result_null(result);
+}
+
+// Reads one phrase's rows with their instances, in seq order. A phrase of
+// many rows is walked inside one call of the function, sparing a step of the
+// statement a row; one of few is stepped through, since the walk looks the
+// phrase up a second time (SearchTuning::closestWalkPages).
+class PhraseReader {
+ public:
+  // The function the statements call is made once per connection:
+  // preparing fails until then.
+  static std::optional<PhraseReader> make(sqlite::Connection& connection) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        return PhraseReader(connection);
+      } catch (const MCPError& error) {
+        if (!sqlite::isSchemaMismatch(error.sqliteCode()) || attempt == 1) throw;
+      }
+      fts5_api* api = sqlite::fts5Api(connection);
+      if (api == nullptr || api->xCreateFunction(api, statements::kInstancesFunction, nullptr,
+                                                 &phraseInstances, nullptr) != SQLITE_OK) {
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The rows of `expression`, unless there are more than `most`; `many`:
+  // whether it is likely in many.
+  std::optional<std::vector<Hit>> rows(const std::string& expression, int64_t most, bool many) {
+    if (many) {
+      PhraseWalk walk{.hits = {}, .most = most, .over = false};
+      const sqlite::Named values[] = {{":rows", sqlite::Pointer{&walk, kPhraseWalk}},
+                                      {":phrase", std::string_view(expression)}};
+      walk_.rebind(values);
+      while (walk_.step()) {
+      }
+      if (walk.over) return std::nullopt;
+      return std::move(walk.hits);
+    }
+    const sqlite::Named values[] = {{":phrase", std::string_view(expression)}};
+    step_.rebind(values);
+    std::vector<Hit> hits;
+    while (step_.step()) {
+      if (std::ssize(hits) == most) {
+        step_.reset();
+        return std::nullopt;
+      }
+      hits.push_back({step_.integer(statements::phraseRow::kSeq),
+                      static_cast<int>(step_.integer(statements::phraseRow::kInstances))});
+    }
+    return hits;
+  }
+
+ private:
+  explicit PhraseReader(sqlite::Connection& connection)
+      : step_(connection.prepare(statements::closestPhraseRows,
+                                 std::array<sqlite::Named, 1>{{{":phrase", int64_t{0}}}})),
+        walk_(connection.prepare(
+            statements::closestPhraseWalk,
+            std::array<sqlite::Named, 2>{{{":rows", sqlite::Null{}}, {":phrase", int64_t{0}}}})) {}
+
+  sqlite::Statement step_;
+  sqlite::Statement walk_;
 };
 
 // One phrase as read: its rows in seq order, and its weight.
@@ -129,23 +208,6 @@ struct PhraseRows {
   // many rows ("go" as a prefix) says too little to put a row first.
   bool telling = false;
 };
-
-// The rows of `expression`, unless there are more than `most`.
-std::optional<std::vector<Hit>> hitsOf(sqlite::Statement& statement, const std::string& expression,
-                                       int64_t most) {
-  const sqlite::Named values[] = {{":phrase", std::string_view(expression)}};
-  statement.rebind(values);
-  std::vector<Hit> hits;
-  while (statement.step()) {
-    if (static_cast<int64_t>(hits.size()) == most) {
-      statement.reset();
-      return std::nullopt;
-    }
-    hits.push_back({statement.integer(statements::phraseRow::kSeq),
-                    static_cast<int>(statement.integer(statements::phraseRow::kInstances))});
-  }
-  return hits;
-}
 
 // bm25's share of one phrase, as FTS5's bm25() computes it.
 double termScore(double idf, double frequency, double size, double averageSize) {
@@ -299,9 +361,9 @@ class Ranking {
   // With deferring_, the synonyms are left for later (deferred_): they only
   // order rows lacking their word, and those may all rank below the page.
   // `resumed` reads them then, from where the words' own phrases ended.
-  bool readPhrases(sqlite::Statement& instances, bool resumed);
-  void readAsked(sqlite::Statement& instances, size_t i);
-  void readDeferred(sqlite::Statement& instances);
+  bool readPhrases(PhraseReader& instances, bool resumed);
+  void readAsked(PhraseReader& instances, size_t i);
+  void readDeferred(PhraseReader& instances);
   // The rows of the page, best first, and whether it is full.
   std::pair<std::vector<Scored>, bool> rankPage(std::vector<Scored> candidates);
   // Whether the deferred synonyms' word is the one word a row read holds,
@@ -401,7 +463,7 @@ void Ranking::readApps() {
 // when any read holds a row. Once the words' own phrases have spent the
 // rows they may read, nothing more is read; once the synonyms have, the
 // words as asked still are (they read within their words' rows).
-bool Ranking::readPhrases(sqlite::Statement& instances, bool resumed) {
+bool Ranking::readPhrases(PhraseReader& instances, bool resumed) {
   std::vector<size_t> order(phrases_.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // The words' own phrases first, so that their weights are known when
@@ -462,8 +524,9 @@ bool Ranking::readPhrases(sqlite::Statement& instances, bool resumed) {
     const bool prefixInMore = !phrases_[i].prefix.empty() &&
                               phrases_[i].pages > static_cast<double>(most) / kRowsAPage &&
                               termInMore(phrases_[i].prefix, most);
-    auto hits =
-        prefixInMore || baseInMore ? std::nullopt : hitsOf(instances, phrases_[i].expression, most);
+    const bool many = phrases_[i].pages > tuning_.closestWalkPages;
+    auto hits = prefixInMore || baseInMore ? std::nullopt
+                                           : instances.rows(phrases_[i].expression, most, many);
     // Rows read and then left out cost as much as those kept.
     left -= hits ? static_cast<int64_t>(hits->size()) : most;
     if (!hits) {
@@ -502,7 +565,7 @@ bool Ranking::readPhrases(sqlite::Statement& instances, bool resumed) {
 // weighs in and holds the word: the phrase is within them, so it costs no more than they did,
 // and it is kept out of the rows the others may read. Its reading stops past
 // closestAskedShare of the rows, where it would tell nothing.
-void Ranking::readAsked(sqlite::Statement& instances, size_t i) {
+void Ranking::readAsked(PhraseReader& instances, size_t i) {
   const bool weighs = std::any_of(phrases_.begin(), phrases_.end(), [&](const RankedPhrase& own) {
     const auto j = static_cast<size_t>(&own - phrases_.data());
     return !own.synonym && !own.asked && own.word == phrases_[i].word && phraseRows_[j].fetched &&
@@ -510,7 +573,7 @@ void Ranking::readAsked(sqlite::Statement& instances, size_t i) {
   });
   if (!weighs) return;
   const auto most = static_cast<int64_t>(tuning_.closestAskedShare * static_cast<double>(rows_));
-  auto hits = hitsOf(instances, phrases_[i].expression, most);
+  auto hits = instances.rows(phrases_[i].expression, most, false);
   if (!hits) return;
   phraseRows_[i] = {std::move(*hits), 0, true, true};
 }
@@ -709,7 +772,7 @@ std::optional<Bm25Ranking> Ranking::run() {
     ranking.ranked = true;
     return ranking;
   }
-  std::optional<sqlite::Statement> instances = instancesStatement(connection_);
+  std::optional<PhraseReader> instances = PhraseReader::make(connection_);
   if (!instances) return std::nullopt;
   if (!readPhrases(*instances, false)) return ranking;
   ranking.ranked = true;
@@ -735,7 +798,7 @@ std::optional<Bm25Ranking> Ranking::run() {
   return ranking;
 }
 
-void Ranking::readDeferred(sqlite::Statement& instances) {
+void Ranking::readDeferred(PhraseReader& instances) {
   deferred_ = 0;
   readPhrases(instances, true);
 }

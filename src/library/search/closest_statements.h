@@ -59,7 +59,8 @@ enum Column { kAppName };
 }  // namespace newestAppRow
 
 // The function, made by the ranking over the connection's FTS5, that gives
-// the instances of the matched phrase in a row.
+// the instances of the matched phrase in a row, or hands over all its rows
+// with their instances.
 inline constexpr const char* kInstancesFunction = "parlino_instances";
 
 // Each row :phrase matches, in seq order, with the instances of the phrase
@@ -70,6 +71,12 @@ WHERE dictations_fts MATCH :phrase ORDER BY rowid)sql";
 namespace phraseRow {
 enum Column { kSeq, kInstances };
 }  // namespace phraseRow
+
+// The same rows, handed to :rows by one call of the function on the first
+// row, which walks them all through FTS5's own interface.
+inline constexpr const char* closestPhraseWalk = R"sql(
+SELECT parlino_instances(dictations_fts, :rows) FROM dictations_fts
+WHERE dictations_fts MATCH :phrase LIMIT 1)sql";
 
 // FTS5's record of the table's totals: the rows, then the tokens of each
 // column, as varints.

@@ -57,6 +57,12 @@ struct SearchTuning {
   int closestCommonRows = 30000;
   // Rows read for all forms together; the forms past it are left out.
   int closestReadRows = 150000;
+  // Index pages above which a form's rows are read inside one call of a
+  // function of ours, not a step of a statement each: it looks the form up
+  // twice, which the steps it spares outweigh past some hundreds of rows
+  // (the benchmark's closest sentences at 1M took 0.86-0.95 the time; the
+  // quality set at 20k 0.98).
+  double closestWalkPages = 1;
   // When every word is too common to rank by: the index pages the words may
   // fill together for FTS5 to find the rows holding all of them over the
   // whole library, and the rows so found checked against the filter.

@@ -386,6 +386,18 @@ TEST_P(SearchEquivalence, ClosestMatchesAreTheRowsBm25RanksFirst) {
                     c.queries / kQueryShare / 2);
 }
 
+// Every form's rows read inside one call of the ranking's function, or
+// every one stepped through: the same rows, in FTS5's order.
+TEST(SearchEquivalenceReadingForms, ClosestMatchesAreTheRowsBm25RanksFirst) {
+  TempDir dir;
+  const std::string path = generatedLibrary(dir, 1500, 7);
+  for (const double walkPages : {-1.0, 1e9}) {
+    SearchTuning tuning;
+    tuning.closestWalkPages = walkPages;
+    expectFts5Ranking(path, rankingEveryWord(tuning), 200 / kQueryShare);
+  }
+}
+
 // An index without row sizes leaves the ranking to FTS5 itself.
 TEST(SearchEquivalenceWithoutRowSizes, ClosestMatchesAreTheRowsBm25RanksFirst) {
   TempDir dir;
