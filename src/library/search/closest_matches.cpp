@@ -56,6 +56,13 @@ struct Word {
   std::string whole{};
 };
 
+// Whether the closest matches match `term` whole, with its endings
+// (shortWordForms), rather than as a prefix.
+bool matchedWhole(const SearchTerm& term) {
+  return term.tokens.size() == 1 && !term.exact &&
+         codePoints(term.tokens.front()).size() < kShortWordLetters;
+}
+
 std::vector<SearchTerm> shortForms(std::string_view token) {
   std::vector<SearchTerm> forms;
   for (const std::string& spelling : shortWordForms(token)) {
@@ -67,10 +74,7 @@ std::vector<SearchTerm> shortForms(std::string_view token) {
 }
 
 std::vector<SearchTerm> formsOf(const SearchTerm& term, const FtsTokenizer* stemmer) {
-  if (term.tokens.size() == 1 && !term.exact &&
-      codePoints(term.tokens.front()).size() < kShortWordLetters) {
-    return shortForms(term.tokens.front());
-  }
+  if (matchedWhole(term)) return shortForms(term.tokens.front());
   std::vector<SearchTerm> forms{term};
   if (stemmer == nullptr || term.tokens.size() != 1) return forms;
   const std::string& token = term.tokens.front();
@@ -398,7 +402,7 @@ std::vector<Word> readWords(const ClosestSources& sources, std::span<const Searc
     // A short word no dictation holds whole may still begin one of its
     // words: clipped ("dev" for "developer"), it is matched as a prefix, as
     // it was typed, not repaired into a neighbour ("dew").
-    if (!found && !word.forms.empty() && word.forms.front().exact) {
+    if (!found && matchedWhole(term)) {
       word.forms = {term};
       word.pages = pagesOf(word.forms, sources.pages);
       found = isFound();

@@ -167,8 +167,14 @@ class PhraseReader {
       PhraseWalk walk{.hits = {}, .most = most, .over = false};
       const sqlite::Named values[] = {{":rows", sqlite::Pointer{&walk, kPhraseWalk}},
                                       {":phrase", std::string_view(expression)}};
-      walk_.rebind(values);
-      while (walk_.step()) {
+      // Made when first wanted: a ranking whose forms are all in few rows
+      // walks none.
+      if (walk_) {
+        walk_->rebind(values);
+      } else {
+        walk_ = connection_.prepare(statements::closestPhraseWalk, values);
+      }
+      while (walk_->step()) {
       }
       if (walk.over) return std::nullopt;
       return std::move(walk.hits);
@@ -189,14 +195,13 @@ class PhraseReader {
 
  private:
   explicit PhraseReader(sqlite::Connection& connection)
-      : step_(connection.prepare(statements::closestPhraseRows,
-                                 std::array<sqlite::Named, 1>{{{":phrase", int64_t{0}}}})),
-        walk_(connection.prepare(
-            statements::closestPhraseWalk,
-            std::array<sqlite::Named, 2>{{{":rows", sqlite::Null{}}, {":phrase", int64_t{0}}}})) {}
+      : connection_(connection),
+        step_(connection.prepare(statements::closestPhraseRows,
+                                 std::array<sqlite::Named, 1>{{{":phrase", int64_t{0}}}})) {}
 
+  sqlite::Connection& connection_;
   sqlite::Statement step_;
-  sqlite::Statement walk_;
+  std::optional<sqlite::Statement> walk_;
 };
 
 // One phrase as read: its rows in seq order, and its weight.
