@@ -10,16 +10,13 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// One step over the next code point or, for ill-formed bytes, over one maximal
-// ill-formed subpart (ICU's U8_NEXT), the replacement practice Unicode
-// recommends. Returns the code point, negative for ill-formed bytes.
-UChar32 nextCodePoint(std::string_view bytes, int64_t& i) {
+}  // namespace
+
+int32_t nextCodePoint(std::string_view bytes, int64_t& i) {
   UChar32 c;
   U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), i, static_cast<int64_t>(bytes.size()), c);
   return c;
 }
-
-}  // namespace
 
 std::optional<std::string> repairedUtf8(std::string_view bytes) {
   const auto length = static_cast<int64_t>(bytes.size());

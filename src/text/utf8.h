@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ inline std::string sanitizeUtf8(std::string_view bytes) {
 inline void makeWellFormedUtf8(std::string& text) {
   if (auto repaired = repairedUtf8(text)) text = std::move(*repaired);
 }
+
+// One step from `i` over the next code point or, for ill-formed bytes, over
+// one maximal ill-formed subpart (ICU's U8_NEXT), the replacement practice
+// Unicode recommends. Returns the code point, negative for ill-formed bytes.
+int32_t nextCodePoint(std::string_view bytes, int64_t& i);
 
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);

@@ -30,10 +30,12 @@
 // on each row read (shown). The statements load the texts until one is long
 // (stopsLoading), then are made again from the next row down without them: a
 // loaded text of megabytes is read whole before a byte of it is looked at.
-// Where the tokenizer's tokens are runs of the text's bytes, a row whose
-// loaded texts are ASCII is first looked over for each term's tokens as
-// bytes (mayHoldAll): one that lacks them is ruled out without being cut
-// into tokens, most of a drive's rows at a small share of the cost.
+// Where the tokenizer's tokens are runs of the text's bytes, a row's loaded
+// texts are first looked over for each term's tokens as bytes where a token
+// may start, characters past ASCII read as the tokenizer folds them
+// (mayHoldAll, ascii_folding): one that lacks them is ruled out without
+// being cut into tokens, most of a drive's rows at a small share of the
+// cost.
 // keep() holds what an answer shows of each row found, so that the answer
 // reads only its texts (keptRows). A word of kLongPhrase tokens or more
 // drives as the exact phrase of its first few.
@@ -75,12 +77,13 @@ FastSearch::FastSearch(sqlite::Connection& connection, IndexPages& pages,
       tuning_(tuning),
       filter_(filter),
       check_(filter),
+      runs_(tokenizer.tokensAreRuns()),
+      folding_(tokenizer),
       pages_(terms.size(), 0),
       driverPages_(terms.size(), 0) {
   for (size_t i = 0; i < terms.size(); ++i) {
     if (!terms[i].tokens.empty()) all_ |= uint32_t{1} << i;
   }
-  runs_ = tokenizer.tokensAreRuns();
 }
 
 void FastSearch::estimate() {
@@ -171,7 +174,7 @@ bool FastSearch::mayHold(const sqlite::Statement& row, uint32_t terms) {
   if (static_cast<int64_t>(texts[0].size() + texts[1].size()) > tuning_.rowPrefixBytes) {
     return true;
   }
-  if (mayHoldAll(texts, terms_, terms, lowered_)) return true;
+  if (mayHoldAll(texts, terms_, terms, folding_, folded_)) return true;
   readBytes_ += static_cast<int64_t>(texts[0].size() + texts[1].size());
   return false;
 }

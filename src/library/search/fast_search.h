@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/row_filter.h"
+#include "library/search/ascii_folding.h"
 #include "library/search/found_row.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
@@ -135,8 +136,9 @@ class FastSearch {
   // status, which lies past them. RowWords counts those it read whole.
   int64_t sampledBytes_ = 0;
   int64_t readBytes_ = 0;
-  bool runs_ = false;  // the tokenizer's tokens are runs of the texts' bytes
-  std::array<std::string, 2> lowered_;
+  bool runs_ = false;     // the tokenizer's tokens are runs of the texts' bytes
+  AsciiFolding folding_;  // of the texts looked over for the terms
+  std::array<std::string, 2> folded_;
 
   bool estimated_ = false;
   bool unknown_ = false;  // some page count could not be read

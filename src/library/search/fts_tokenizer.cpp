@@ -35,7 +35,27 @@ std::optional<FtsTokenizer> FtsTokenizer::create(sqlite::Connection& connection,
   // The connection is ours, and registers no tokenizer: these names are
   // FTS5's own.
   const bool runs = words.front() == "unicode61" || words.front() == "ascii";
-  return FtsTokenizer(methods, instance, runs);
+  FtsTokenizer made(methods, instance, runs);
+  if (runs) made.tokenBytes_ = made.classBytes();
+  return made;
+}
+
+std::bitset<128> FtsTokenizer::classBytes() const {
+  struct Any final : Sink {
+    bool found = false;
+    bool token(std::string_view /*token*/, int /*start*/, int /*end*/) override {
+      found = true;
+      return false;
+    }
+  };
+  std::bitset<128> inside;
+  for (size_t byte = 0; byte < inside.size(); ++byte) {
+    const char alone = static_cast<char>(byte);
+    Any any;
+    tokenize(std::string_view(&alone, 1), FTS5_TOKENIZE_DOCUMENT, any);
+    inside[byte] = any.found;
+  }
+  return inside;
 }
 
 void FtsTokenizer::tokenize(std::string_view text, int flags, Sink& sink) const {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <bitset>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ class FtsTokenizer {
   // their options, but not one that stems or otherwise rewrites its tokens.
   bool tokensAreRuns() const { return runs_; }
 
+  // Which ASCII bytes it keeps inside tokens; the others separate them. Told
+  // by cutting each byte alone: these tokenizers class a byte by itself,
+  // never by its neighbours, so a token of ASCII text starts at the text's
+  // start or after a byte not in the set. Empty where tokens are not runs.
+  const std::bitset<128>& asciiTokenBytes() const { return tokenBytes_; }
+
  private:
   struct Deleter {
     void (*destroy)(Fts5Tokenizer*) = nullptr;
@@ -50,9 +57,12 @@ class FtsTokenizer {
   FtsTokenizer(fts5_tokenizer methods, Fts5Tokenizer* instance, bool runs)
       : methods_(methods), instance_(instance, Deleter{methods.xDelete}), runs_(runs) {}
 
+  std::bitset<128> classBytes() const;
+
   fts5_tokenizer methods_{};
   std::unique_ptr<Fts5Tokenizer, Deleter> instance_;
   bool runs_ = false;
+  std::bitset<128> tokenBytes_;
 };
 
 // FTS5 keeps no more than this many bytes of any token, in the index and in

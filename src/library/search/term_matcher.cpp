@@ -16,24 +16,26 @@ bool isAscii(std::string_view text) {
 }  // namespace
 
 bool mayHoldAll(const std::array<std::string_view, 2>& texts, std::span<const SearchTerm> terms,
-                uint32_t wanted, std::array<std::string, 2>& lowered) {
+                uint32_t wanted, AsciiFolding& folding, std::array<std::string, 2>& folded) {
   for (size_t c = 0; c < texts.size(); ++c) {
-    if (!isAscii(texts[c])) return true;
-    lowered[c].assign(texts[c]);
-    for (char& letter : lowered[c]) {
-      if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
-    }
+    if (!folding.fold(texts[c], folded[c])) return true;
   }
   for (size_t i = 0; i < terms.size() && i < 32; ++i) {
     if ((wanted & (uint32_t{1} << i)) == 0) continue;
     const std::vector<std::string>& tokens = terms[i].tokens;
     if (tokens.empty() || !std::all_of(tokens.begin(), tokens.end(), isAscii)) continue;
-    const auto holds = [&](const std::string& column) {
-      return std::all_of(tokens.begin(), tokens.end(), [&](const std::string& token) {
-        return column.find(token) != std::string::npos;
-      });
+    const auto startsAToken = [&](const std::string& column, const std::string& token) {
+      for (size_t at = column.find(token); at != std::string::npos;
+           at = column.find(token, at + 1)) {
+        if (at == 0 || !folding.insideToken(column[at - 1])) return true;
+      }
+      return false;
     };
-    if (!holds(lowered[0]) && !holds(lowered[1])) return false;
+    const auto holds = [&](const std::string& column) {
+      return std::all_of(tokens.begin(), tokens.end(),
+                         [&](const std::string& token) { return startsAToken(column, token); });
+    };
+    if (!holds(folded[0]) && !holds(folded[1])) return false;
   }
   return true;
 }

@@ -7,20 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "library/search/ascii_folding.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/search_terms.h"
 
 namespace parlino {
 
 // Whether a column of `texts` may hold all the tokens of each term of
-// `wanted` (bit i for terms[i]): false only where both texts are ASCII and
-// some term has an ASCII token that neither holds, case aside. Where the
-// tokenizer's tokens are runs of the text's own bytes
-// (FtsTokenizer::tokensAreRuns), a term so missing matches neither, and a
-// row is ruled out without its texts being cut into tokens, at a small
-// share of the cost. `lowered` is kept between calls for its room.
+// `wanted` (bit i for terms[i]): false only where some term has an ASCII
+// token that neither text, as `folding` reads it, holds where a token may
+// start, case aside. Where the tokenizer's tokens are runs of the text's own
+// bytes (FtsTokenizer::tokensAreRuns), a term so missing matches neither,
+// and a row is ruled out without its texts being cut into tokens, at a
+// small share of the cost: "next" inside "annexed" rules nothing in.
+// `folded` is kept between calls for its room.
 bool mayHoldAll(const std::array<std::string_view, 2>& texts, std::span<const SearchTerm> terms,
-                uint32_t wanted, std::array<std::string, 2>& lowered);
+                uint32_t wanted, AsciiFolding& folding, std::array<std::string, 2>& folded);
 
 // Tells which search terms a row's indexed texts hold, by the rule FTS5
 // applies to a quoted prefix term: the term's tokens appear one after the

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bitset>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ TEST_F(MayHoldAll, OnlyTokenizersWhoseTokensAreTheTextsOwnRuns) {
   EXPECT_FALSE(tokenizer({"porter", "unicode61"}).tokensAreRuns());
 }
 
-TEST_F(MayHoldAll, RulesOutOnlyATermNeitherAsciiTextHolds) {
+TEST_F(MayHoldAll, RulesOutOnlyATermNeitherTextHolds) {
   const FtsTokenizer words = tokenizer({"unicode61", "remove_diacritics", "2"});
   struct Case {
     const char* what;
@@ -54,27 +55,56 @@ TEST_F(MayHoldAll, RulesOutOnlyATermNeitherAsciiTextHolds) {
       {"one word in each text", "next plan", {"plan", "next"}, true},
       {"a word in neither", "next plan", {"annex text plan", "planning"}, false},
       {"no word at all", "budget", {"", ""}, false},
-      // Bytes past ASCII may fold into a word's letters: nothing is told.
-      {"a text past ASCII", "cafe", {"the café", ""}, true},
-      {"the other text past ASCII", "next", {"plan", "Zoë"}, true},
+      // Characters past ASCII are read as the tokenizer folds them.
+      {"held through a folded letter", "cafe", {"the café", ""}, true},
+      {"a capital folded", "angstrom", {"ÅNGSTRÖM", ""}, true},
+      {"folded, not held", "next", {"plan", "Zoë"}, false},
+      {"a curly quote parts tokens", "t", {"don’t", ""}, true},
+      {"parted, not one token", "dont", {"don’t", ""}, false},
+      {"a character kept joins its neighbours", "next", {"東next", ""}, false},
+      {"kept, then a token", "next", {"東京 next", "Москва"}, true},
+      {"a mark dropped inside a token", "next", {"ne\u0301xt", ""}, true},
+      {"bytes that are not UTF-8 tell nothing", "next", {"\xFFplan", ""}, true},
       // Diacritics removed from the question, an ASCII text can hold it.
       {"a question folded to ASCII", "café", {"at the cafe", ""}, true},
       {"a question folded to ASCII, not held", "café", {"at the bar", ""}, false},
       // A phrase's tokens are looked for one by one: only a token missing
       // rules it out.
-      {"a phrase's tokens apart", "e-mail", {"mail me", ""}, true},
+      {"a phrase's tokens apart", "e-mail", {"mail e", ""}, true},
       {"a phrase's token missing", "e-mail", {"post it", ""}, false},
+      // A token starts where the text does or after a separator: a word's
+      // bytes inside another word hold nothing.
+      {"only inside another word", "next", {"annexed", "connexted"}, false},
+      {"inside one word, starting another", "next", {"annexed, next", ""}, true},
+      {"after a digit, a letter inside", "pm", {"at 3pm", ""}, false},
+      {"after punctuation", "pm", {"at 3:pm", ""}, true},
+      {"a phrase's token inside a word", "e-mail", {"e-email", ""}, false},
   };
   std::array<std::string, 2> lowered;
+  AsciiFolding folding(words);
   for (const Case& c : cases) {
     const std::vector<SearchTerm> terms = searchTerms(c.question, words);
     const uint32_t all = (uint32_t{1} << terms.size()) - 1;
-    EXPECT_EQ(mayHoldAll(c.texts, terms, all, lowered), c.may) << c.what;
+    EXPECT_EQ(mayHoldAll(c.texts, terms, all, folding, lowered), c.may) << c.what;
   }
   // A term not wanted rules nothing out.
   const std::vector<SearchTerm> terms = searchTerms("plan next", words);
-  EXPECT_TRUE(mayHoldAll({"plan", ""}, terms, 1, lowered));
-  EXPECT_FALSE(mayHoldAll({"plan", ""}, terms, 2, lowered));
+  EXPECT_TRUE(mayHoldAll({"plan", ""}, terms, 1, folding, lowered));
+  EXPECT_FALSE(mayHoldAll({"plan", ""}, terms, 2, folding, lowered));
+}
+
+// The bytes inside tokens are the tokenizer's own, options and all.
+TEST_F(MayHoldAll, TellsTheBytesInsideTokensFromTheTokenizer) {
+  const std::bitset<128> plain = tokenizer({"unicode61"}).asciiTokenBytes();
+  EXPECT_TRUE(plain['a'] && plain['Z'] && plain['7']);
+  EXPECT_FALSE(plain['-'] || plain[' '] || plain['_'] || plain['\0']);
+  const std::bitset<128> chars = tokenizer({"unicode61", "tokenchars", "-_"}).asciiTokenBytes();
+  EXPECT_TRUE(chars['-'] && chars['_'] && chars['a']);
+  const std::bitset<128> separated = tokenizer({"unicode61", "separators", "x"}).asciiTokenBytes();
+  EXPECT_FALSE(separated['x']);
+  EXPECT_TRUE(separated['y']);
+  EXPECT_EQ(tokenizer({"ascii"}).asciiTokenBytes().count(), plain.count());
+  EXPECT_TRUE(tokenizer({"porter", "unicode61"}).asciiTokenBytes().none());
 }
 
 // Whatever mayHoldAll rules out, the tokenizer's own reading of the texts
@@ -84,18 +114,43 @@ TEST_F(MayHoldAll, NeverRulesOutWhatTheTokenizerFinds) {
       {"unicode61", "remove_diacritics", "2"},
       {"unicode61", "tokenchars", "-_"},
       {"unicode61", "separators", "x"},
+      {"unicode61", "remove_diacritics", "0"},
+      {"unicode61", "remove_diacritics", "1"},
+      {"unicode61", "separators", "ö", "tokenchars", "’"},
       {"ascii"},
   };
-  const char* texts[] = {"Next week's plan",    "the nextdoor plan", "annex text", "e-mail me",
-                         "E_MAIL the NEXT one", "flexible plans",    "Xylophone",  "",
-                         "fix the tax-next",    "a b c 3pm 27th"};
-  const char* questions[] = {"next",      "plan",       "e-mail", "e_mail", "x",
-                             "xylophone", "ne",         "ext",    "fix",    "3pm",
-                             "27th",      "plans next", "annexe", "tax-n",  "a b"};
+  const char* texts[] = {"Next week's plan",
+                         "the nextdoor plan",
+                         "annex text",
+                         "e-mail me",
+                         "E_MAIL the NEXT one",
+                         "flexible plans",
+                         "Xylophone",
+                         "",
+                         "fix the tax-next",
+                         "a b c 3pm 27th",
+                         "annexed",
+                         "axnext",
+                         "re-email x_mail",
+                         "xxnext planx",
+                         "Zürich next",
+                         "東next",
+                         "ne\u0301xt plan",
+                         "don’t",
+                         "ÅNGSTRÖM",
+                         "\xFFnext",
+                         "Ørsted, Москва next",
+                         "planöplan",
+                         "zoë’s"};
+  const char* questions[] = {"next",   "plan",   "e-mail", "e_mail", "x",        "xylophone",
+                             "ne",     "ext",    "fix",    "3pm",    "27th",     "plans next",
+                             "annexe", "tax-n",  "a b",    "zurich", "angstrom", "dont",
+                             "t",      "orsted", "zoe",    "plano"};
   std::array<std::string, 2> lowered;
   for (const auto& declaration : declarations) {
     const FtsTokenizer words = tokenizer(declaration);
     ASSERT_TRUE(words.tokensAreRuns());
+    AsciiFolding folding(words);
     for (const char* question : questions) {
       const std::vector<SearchTerm> terms = searchTerms(question, words);
       if (terms.empty()) continue;
@@ -104,7 +159,7 @@ TEST_F(MayHoldAll, NeverRulesOutWhatTheTokenizerFinds) {
       for (const char* first : texts) {
         for (const char* second : {"", "plan next"}) {
           const std::array<std::string_view, 2> pair = {first, second};
-          if (mayHoldAll(pair, terms, all, lowered)) continue;
+          if (mayHoldAll(pair, terms, all, folding, lowered)) continue;
           const uint32_t found =
               matcher.match(first, false, all) | matcher.match(second, false, all);
           EXPECT_NE(found, all) << declaration.front() << " " << declaration.back() << ": \""
