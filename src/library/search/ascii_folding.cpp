@@ -41,22 +41,26 @@ AsciiFolding::AsciiFolding(const FtsTokenizer& tokenizer)
 bool AsciiFolding::fold(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());
-  const auto length = static_cast<int64_t>(text.size());
-  for (int64_t at = 0; at < length;) {
-    const auto byte = static_cast<unsigned char>(text[static_cast<size_t>(at)]);
-    if (byte < 0x80) {
-      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a')
-                                               : static_cast<char>(byte));
-      ++at;
-      continue;
+  const auto pastAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  for (auto at = text.begin(); at != text.end();) {
+    // A run of ASCII in one copy, lowered in place: most texts are one run.
+    const auto run = std::find_if(at, text.end(), pastAscii);
+    const size_t from = out.size();
+    out.append(at, run);
+    for (auto letter = out.begin() + static_cast<std::ptrdiff_t>(from); letter != out.end();
+         ++letter) {
+      if (*letter >= 'A' && *letter <= 'Z') *letter = static_cast<char>(*letter - 'A' + 'a');
     }
-    const int64_t from = at;
-    const int32_t character = nextCodePoint(text, at);
+    if (run == text.end()) break;
+    int64_t next = run - text.begin();
+    const int64_t start = next;
+    const int32_t character = nextCodePoint(text, next);
     if (character < 0) return false;
     const Folded& folded =
-        of(character, text.substr(static_cast<size_t>(from), static_cast<size_t>(at - from)));
+        of(character, text.substr(static_cast<size_t>(start), static_cast<size_t>(next - start)));
     if (!folded.known) return false;
     out += folded.ascii;
+    at = text.begin() + next;
   }
   return true;
 }
