@@ -29,6 +29,7 @@
 
 #include "library/search/closest_statements.h"
 #include "library/search/function_words.h"
+#include "library/search/search_statements.h"
 #include "text/utf8.h"
 
 namespace parlino {
@@ -134,9 +135,9 @@ bool ClosestRepair::ready() {
   // The temporary schema is the connection's own, so even a read-only or
   // immutable connection may create the tables; they last as long as it.
   ready_ = connection_.execute(statements::closestVocabulary) == SQLITE_OK &&
-           connection_.execute(statements::closestInstances) == SQLITE_OK;
+           connection_.execute(statements::termInstances) == SQLITE_OK;
   if (*ready_) {
-    first_ = connection_.prepare(statements::closestFirstTerm,
+    first_ = connection_.prepare(statements::firstTermFrom,
                                  std::array<sqlite::Named, 1>{{{":token", int64_t{0}}}});
     rows_ = connection_.prepare(statements::closestTermRows,
                                 std::array<sqlite::Named, 1>{{{":term", int64_t{0}}}});

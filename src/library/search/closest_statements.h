@@ -122,16 +122,6 @@ enum Column { kTerm, kRows };
 inline constexpr const char* closestTermRows = R"sql(
 SELECT doc FROM temp.parlino_closest_vocabulary WHERE term = :term)sql";
 
-// The same terms one occurrence a row: the first row comes straight from the
-// seek, where the table above counts a whole term's rows before yielding it.
-inline constexpr const char* closestInstances = R"sql(
-CREATE VIRTUAL TABLE IF NOT EXISTS temp.parlino_closest_instances
-USING fts5vocab('main', 'dictations_fts', 'instance'))sql";
-
-// The first term of the index from :token on, none past the last.
-inline constexpr const char* closestFirstTerm = R"sql(
-SELECT term FROM temp.parlino_closest_instances WHERE term >= :token LIMIT 1)sql";
-
 // Of the newest :rows rows holding :phrase (a term as an FTS5 phrase): how
 // many there are, and how many of them are finished.
 inline constexpr const char* closestTermFinished = R"sql(

@@ -36,6 +36,9 @@
 // (mayHoldAll, ascii_folding): one that lacks them is ruled out without
 // being cut into tokens, most of a drive's rows at a small share of the
 // cost.
+// A drive, and the plain statement where its words fill few pages, match a
+// word that begins no other term of the index whole (lone_terms): the same
+// rows, streamed rather than first gathered into memory.
 // keep() holds what an answer shows of each row found, so that the answer
 // reads only its texts (keptRows). A word of kLongPhrase tokens or more
 // drives as the exact phrase of its first few.
@@ -79,6 +82,7 @@ FastSearch::FastSearch(sqlite::Connection& connection, IndexPages& pages,
       check_(filter),
       runs_(tokenizer.tokensAreRuns()),
       folding_(tokenizer),
+      lone_(connection),
       pages_(terms.size(), 0),
       driverPages_(terms.size(), 0) {
   for (size_t i = 0; i < terms.size(); ++i) {
@@ -304,7 +308,14 @@ bool FastSearch::extendSample() {
 std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
   std::vector<SearchTerm> chosen;
   for (size_t i = 0; i < terms_.size(); ++i) {
-    if (has(subset, i)) chosen.push_back(terms_[i]);
+    if (!has(subset, i)) continue;
+    chosen.push_back(terms_[i]);
+    // Where the statement may stop after the newest few rows of a common
+    // word, a walk over all its pages would cost more than it spares.
+    if (estimated_ && !unknown_ && pages_[i] <= tuning_.plainPages && !chosen.back().exact &&
+        !chosen.back().tokens.empty() && lone_.alone(chosen.back().tokens.back())) {
+      chosen.back().exact = true;
+    }
   }
   const std::string expression = matchExpression(chosen);
   if (expression.empty()) return {};
@@ -325,6 +336,11 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
   for (size_t i = 0; i < terms_.size(); ++i) {
     if (!has(driven, i)) continue;
     drivers.push_back(driverForms_[i]);
+    // The drive reads every entry of its terms: one that is a lone term
+    // reads them as it goes.
+    if (!drivers.back().exact && lone_.alone(drivers.back().tokens.back())) {
+      drivers.back().exact = true;
+    }
     // A term driving through part of itself is checked whole on each row.
     if (driverForms_[i].exact) sure &= ~(uint32_t{1} << i);
   }

@@ -12,6 +12,7 @@
 #include "library/search/found_row.h"
 #include "library/search/fts_tokenizer.h"
 #include "library/search/index_pages.h"
+#include "library/search/lone_terms.h"
 #include "library/search/row_words.h"
 #include "library/search/search_terms.h"
 #include "library/search/search_tuning.h"
@@ -138,6 +139,7 @@ class FastSearch {
   int64_t readBytes_ = 0;
   bool runs_ = false;     // the tokenizer's tokens are runs of the texts' bytes
   AsciiFolding folding_;  // of the texts looked over for the terms
+  LoneTerms lone_;
   std::array<std::string, 2> folded_;
 
   bool estimated_ = false;

@@ -113,6 +113,22 @@ namespace indexPageRow {
 enum Column { kPage };
 }  // namespace indexPageRow
 
+// The index's terms one occurrence a row, to seek in: the first row comes
+// straight from the seek (a vocabulary of rows counts a whole term's rows
+// before it yields the term). The temporary schema is the connection's own,
+// so even a read-only or immutable connection may make the table, which
+// lasts as long as the connection.
+inline constexpr const char* termInstances = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS temp.parlino_term_instances
+USING fts5vocab('main', 'dictations_fts', 'instance'))sql";
+
+// The first term of the index from :token on, none past the last.
+inline constexpr const char* firstTermFrom = R"sql(
+SELECT term FROM temp.parlino_term_instances WHERE term >= :token LIMIT 1)sql";
+namespace firstTermRow {
+enum Column { kTerm };
+}  // namespace firstTermRow
+
 // Changes whenever another connection commits, so what was read of the
 // index's layout is still true while it stays the same.
 inline constexpr const char* dataVersion = "PRAGMA data_version";
