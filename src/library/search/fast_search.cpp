@@ -136,6 +136,10 @@ bool FastSearch::cheap(uint32_t subset) {
   return total <= tuning_.plainPages;
 }
 
+void FastSearch::matchWholeIfAlone(SearchTerm& term) {
+  if (!term.exact && !term.tokens.empty() && lone_.alone(term.tokens.back())) term.exact = true;
+}
+
 bool FastSearch::noneHolds(uint32_t subset) {
   estimate();
   if (unknown_) return false;
@@ -152,6 +156,7 @@ bool FastSearch::noneHolds(uint32_t subset) {
     if (cost + pages_[i] > tuning_.absentPages) break;
     cost += pages_[i];
     rarest.push_back(terms_[i]);
+    matchWholeIfAlone(rarest.back());
   }
   if (rarest.size() < 2) return false;
   // The rarest alone first: FTS5 sets up every word of a match before it
@@ -312,9 +317,8 @@ std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
     chosen.push_back(terms_[i]);
     // Where the statement may stop after the newest few rows of a common
     // word, a walk over all its pages would cost more than it spares.
-    if (estimated_ && !unknown_ && pages_[i] <= tuning_.plainPages && !chosen.back().exact &&
-        !chosen.back().tokens.empty() && lone_.alone(chosen.back().tokens.back())) {
-      chosen.back().exact = true;
+    if (estimated_ && !unknown_ && pages_[i] <= tuning_.plainPages) {
+      matchWholeIfAlone(chosen.back());
     }
   }
   const std::string expression = matchExpression(chosen);
@@ -338,9 +342,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
     drivers.push_back(driverForms_[i]);
     // The drive reads every entry of its terms: one that is a lone term
     // reads them as it goes.
-    if (!drivers.back().exact && lone_.alone(drivers.back().tokens.back())) {
-      drivers.back().exact = true;
-    }
+    matchWholeIfAlone(drivers.back());
     // A term driving through part of itself is checked whole on each row.
     if (driverForms_[i].exact) sure &= ~(uint32_t{1} << i);
   }

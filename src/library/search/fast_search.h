@@ -53,6 +53,9 @@ class FastSearch {
   // match nothing as a whole, and driving through their rarer words would
   // read rows up to the budget to prove it.
   bool noneHolds(uint32_t subset);
+  // Marks `term` exact where its last token begins no other term (lone_):
+  // the same rows.
+  void matchWholeIfAlone(SearchTerm& term);
 
   // Of the rows `seqs`, those this search kept on its way, in no
   // particular order; the others must be read again to be shown.
