@@ -36,9 +36,10 @@
 // (mayHoldAll, ascii_folding): one that lacks them is ruled out without
 // being cut into tokens, most of a drive's rows at a small share of the
 // cost.
-// A drive, and the plain statement where its words fill few pages, match a
-// word that begins no other term of the index whole (lone_terms): the same
-// rows, streamed rather than first gathered into memory.
+// A drive, the probe of noneHolds, and the plain statement where its words
+// fill few pages match a word that begins no other term of the index whole
+// (lone_terms): the same rows, streamed rather than first gathered into
+// memory.
 // keep() holds what an answer shows of each row found, so that the answer
 // reads only its texts (keptRows). A word of kLongPhrase tokens or more
 // drives as the exact phrase of its first few.
