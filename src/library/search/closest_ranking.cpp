@@ -4,7 +4,8 @@
 //
 // Each phrase is read once, rarest first, as its rows and the instances in
 // each (an auxiliary function of ours counts them, through FTS5's own
-// interface). That gives bm25's every input but the row's size in tokens:
+// interface); a prefix that begins no other term is read as that term whole,
+// the same rows streamed (lone_terms). That gives bm25's every input but the row's size in tokens:
 // the phrase's row count (its idf) and its frequency in each row. A row's
 // size only lowers its score, so the score with the smallest size the row
 // could have is an upper bound; rows are taken best bound first, their
@@ -71,6 +72,7 @@
 #include "library/mcp_error.h"
 #include "library/search/closest_statements.h"
 #include "library/search/index_pages.h"
+#include "library/search/lone_terms.h"
 #include "library/sqlite/fts5_api.h"
 #include "library/sqlite/result_code.h"
 #include "library/statements.h"
@@ -377,6 +379,9 @@ class Ranking {
   bool mayOutrank() const;
   bool termInMore(const std::string& prefix, int64_t most);
   bool wholeTermInMore(const std::string& term, int64_t most);
+  // The expression phrase `i` is read by: one prefix that begins no other
+  // term of the index as that term whole (lone_terms), the same rows.
+  std::string readBy(size_t i);
   // Also keeps the phrases each row holds (held_), and lets go of the
   // phrases' rows, which nothing reads after unless synonyms were deferred.
   std::vector<Scored> bounds();
@@ -412,6 +417,7 @@ class Ranking {
   double averageSize_ = 0;
   std::vector<PhraseRows> phraseRows_;
   std::map<std::string, int64_t, std::less<>> termRows_;  // wholeTermInMore
+  LoneTerms lone_{connection_};
   std::vector<size_t> synonymsRead_;
   std::vector<HeldPhrase> held_;
   // Deferred synonyms: the words they are of, and what was left of
@@ -530,8 +536,7 @@ bool Ranking::readPhrases(PhraseReader& instances, bool resumed) {
                               phrases_[i].pages > static_cast<double>(most) / kRowsAPage &&
                               termInMore(phrases_[i].prefix, most);
     const bool many = phrases_[i].pages > tuning_.closestWalkPages;
-    auto hits = prefixInMore || baseInMore ? std::nullopt
-                                           : instances.rows(phrases_[i].expression, most, many);
+    auto hits = prefixInMore || baseInMore ? std::nullopt : instances.rows(readBy(i), most, many);
     // Rows read and then left out cost as much as those kept.
     left -= hits ? static_cast<int64_t>(hits->size()) : most;
     if (!hits) {
@@ -581,6 +586,17 @@ void Ranking::readAsked(PhraseReader& instances, size_t i) {
   auto hits = instances.rows(phrases_[i].expression, most, false);
   if (!hits) return;
   phraseRows_[i] = {std::move(*hits), 0, true, true};
+}
+
+// A phrase of several pages only: the seek walks the term's pages, which the
+// reading then finds in SQLite's cache.
+std::string Ranking::readBy(size_t i) {
+  const RankedPhrase& phrase = phrases_[i];
+  if (phrase.prefix.empty() || phrase.pages <= tuning_.closestWalkPages ||
+      !phrase.expression.ends_with("\"*") || !lone_.alone(phrase.prefix)) {
+    return phrase.expression;
+  }
+  return phrase.expression.substr(0, phrase.expression.size() - 1);
 }
 
 // Whether a term beginning with `prefix` is in more than `most` rows, as
