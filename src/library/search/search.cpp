@@ -25,7 +25,12 @@
 //      newest rows, and they hold no match, FTS5 is first asked, cheaply,
 //      whether any row holds the rarest words together; when none does,
 //      nothing matches and the search ends (most questions an assistant asks
-//      match nothing as a whole); otherwise the newest rows keep driving;
+//      match nothing as a whole); otherwise the newest rows keep driving.
+//      A word that begins no other term of the index drives whole, the
+//      same rows streamed rather than first gathered (lone_terms); a row's
+//      texts are first looked over as bytes, past ASCII as the tokenizer
+//      folds them (ascii_folding), so most rows that lack a word are never
+//      cut into tokens;
 //   4. plain statement: past the work budgets of SearchTuning (rows:
 //      candidateBudget, scanBudget; and bytes: readBytes, wholeBytes, since
 //      a row's status lies past its texts, so every row read is read to its
