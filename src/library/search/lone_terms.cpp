@@ -8,6 +8,7 @@ namespace parlino {
 
 bool LoneTerms::alone(const std::string& token) {
   if (unreadable_ || token.empty()) return false;
+  if (const auto known = known_.find(token); known != known_.end()) return known->second;
   // The token and a zero byte sort after the token and before every longer
   // term that begins with it, so the seek lands on the first of those, if
   // there is one.
@@ -26,6 +27,7 @@ bool LoneTerms::alone(const std::string& token) {
     const bool lone =
         !first_->step() || !first_->bytes(statements::firstTermRow::kTerm).starts_with(token);
     first_->reset();
+    known_.emplace(token, lone);
     return lone;
   } catch (const MCPError& error) {
     const int code = sqlite::primaryCode(error.sqliteCode());

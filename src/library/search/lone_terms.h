@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "library/sqlite/connection.h"
 
@@ -26,6 +27,8 @@ class LoneTerms {
   sqlite::Connection& connection_;
   std::optional<sqlite::Statement> first_;  // made when first asked
   bool unreadable_ = false;
+  // Each token is looked up once: a search may match it in several statements.
+  std::unordered_map<std::string, bool> known_;
 };
 
 }  // namespace parlino
