@@ -588,11 +588,11 @@ void Ranking::readAsked(PhraseReader& instances, size_t i) {
   phraseRows_[i] = {std::move(*hits), 0, true, true};
 }
 
-// A phrase of several pages only: the seek walks the term's pages, which the
-// reading then finds in SQLite's cache.
+// A phrase of SearchTuning::lonePages pages or more only: the seek walks the
+// term's pages, which the reading then finds in SQLite's cache.
 std::string Ranking::readBy(size_t i) {
   const RankedPhrase& phrase = phrases_[i];
-  if (phrase.prefix.empty() || phrase.pages <= tuning_.closestWalkPages ||
+  if (phrase.prefix.empty() || phrase.pages < tuning_.lonePages ||
       !phrase.expression.ends_with("\"*") || !lone_.alone(phrase.prefix)) {
     return phrase.expression;
   }

@@ -137,8 +137,11 @@ bool FastSearch::cheap(uint32_t subset) {
   return total <= tuning_.plainPages;
 }
 
-void FastSearch::matchWholeIfAlone(SearchTerm& term) {
-  if (!term.exact && !term.tokens.empty() && lone_.alone(term.tokens.back())) term.exact = true;
+void FastSearch::matchWholeIfAlone(SearchTerm& term, double pages) {
+  if (!term.exact && !term.tokens.empty() && pages >= tuning_.lonePages &&
+      lone_.alone(term.tokens.back())) {
+    term.exact = true;
+  }
 }
 
 bool FastSearch::noneHolds(uint32_t subset) {
@@ -157,7 +160,7 @@ bool FastSearch::noneHolds(uint32_t subset) {
     if (cost + pages_[i] > tuning_.absentPages) break;
     cost += pages_[i];
     rarest.push_back(terms_[i]);
-    matchWholeIfAlone(rarest.back());
+    matchWholeIfAlone(rarest.back(), pages_[i]);
   }
   if (rarest.size() < 2) return false;
   // The rarest alone first: FTS5 sets up every word of a match before it
@@ -319,7 +322,7 @@ std::vector<int64_t> FastSearch::plain(uint32_t subset, int64_t limit) {
     // Where the statement may stop after the newest few rows of a common
     // word, a walk over all its pages would cost more than it spares.
     if (estimated_ && !unknown_ && pages_[i] <= tuning_.plainPages) {
-      matchWholeIfAlone(chosen.back());
+      matchWholeIfAlone(chosen.back(), pages_[i]);
     }
   }
   const std::string expression = matchExpression(chosen);
@@ -343,7 +346,7 @@ std::vector<int64_t> FastSearch::drive(uint32_t driven, uint32_t subset, int64_t
     drivers.push_back(driverForms_[i]);
     // The drive reads every entry of its terms: one that is a lone term
     // reads them as it goes.
-    matchWholeIfAlone(drivers.back());
+    matchWholeIfAlone(drivers.back(), driverPages_[i]);
     // A term driving through part of itself is checked whole on each row.
     if (driverForms_[i].exact) sure &= ~(uint32_t{1} << i);
   }

@@ -54,8 +54,9 @@ class FastSearch {
   // read rows up to the budget to prove it.
   bool noneHolds(uint32_t subset);
   // Marks `term` exact where its last token begins no other term (lone_):
-  // the same rows.
-  void matchWholeIfAlone(SearchTerm& term);
+  // the same rows. Only a term of at least SearchTuning::lonePages `pages`
+  // is asked.
+  void matchWholeIfAlone(SearchTerm& term, double pages);
 
   // Of the rows `seqs`, those this search kept on its way, in no
   // particular order; the others must be read again to be shown.

@@ -145,6 +145,13 @@ struct SearchTuning {
   // A look-up seeks in every segment; one passes over several spellings
   // where the index holds no term between them, most of all deep in a word.
   double closestProbePages = 1.5;
+
+  // Index pages below which a word is matched as the prefix it is, never
+  // asked whether it begins other terms (lone_terms): FTS5 gathers that few
+  // entries quickly, and the question costs a table of the vocabulary made
+  // on each connection (the quality set at 20k took 1.08 the time asked at
+  // every page).
+  double lonePages = 8;
 };
 
 }  // namespace parlino

@@ -373,6 +373,7 @@ SearchTuning rankingEveryWord(SearchTuning tuning) {
   tuning.closestUnreadPages = 1e9;
   tuning.closestCommonRows = std::numeric_limits<int>::max();
   tuning.closestReadRows = std::numeric_limits<int>::max();
+  tuning.lonePages = 0;
   return tuning;
 }
 
@@ -699,6 +700,12 @@ SearchTuning firstBytes(SearchTuning tuning, int64_t bytes) {
   return tuning;
 }
 
+// Every word asked whether it begins other terms, whatever its pages.
+SearchTuning everyLoneAsked(SearchTuning tuning) {
+  tuning.lonePages = 0;
+  return tuning;
+}
+
 // Budgets of bytes a few rows fill: the sample ends early, and the newest
 // rows and the driving words give way as their row budgets would.
 SearchTuning fewBytes(SearchTuning tuning) {
@@ -711,8 +718,8 @@ SearchTuning fewBytes(SearchTuning tuning) {
 INSTANTIATE_TEST_SUITE_P(
     Tunings, SearchEquivalence,
     ::testing::Values(
-        Case{"TinyBudgets", 1500, 1500, {4, -1, 5, 10, 1}},
-        Case{"SmallBudgets", 1500, 1500, {16, -1, 30, 50, 4}},
+        Case{"TinyBudgets", 1500, 1500, everyLoneAsked({4, -1, 5, 10, 1})},
+        Case{"SmallBudgets", 1500, 1500, everyLoneAsked({16, -1, 30, 50, 4})},
         Case{"LargeSample", 1500, 1000, {64, -1, 400, 300}},
         Case{"WholeLibraryInSample", 300, 1000, {512, -1, 20000, 10000}},
         Case{"Defaults", 1500, 500, {}},
