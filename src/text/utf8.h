@@ -29,6 +29,9 @@ inline void makeWellFormedUtf8(std::string& text) {
 // Unicode recommends. Returns the code point, negative for ill-formed bytes.
 int32_t nextCodePoint(std::string_view bytes, int64_t& i);
 
+// True when every byte is ASCII.
+bool isAscii(std::string_view bytes);
+
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 

@@ -11,9 +11,8 @@ namespace parlino {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+bool pastAscii(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
 }
 
 class Tokens final : public FtsTokenizer::Sink {
@@ -41,7 +40,6 @@ AsciiFolding::AsciiFolding(const FtsTokenizer& tokenizer)
 bool AsciiFolding::fold(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());
-  const auto pastAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
   for (auto at = text.begin(); at != text.end();) {
     // A run of ASCII in one copy, lowered in place: most texts are one run.
     const auto run = std::find_if(at, text.end(), pastAscii);
@@ -76,7 +74,6 @@ const AsciiFolding::Folded& AsciiFolding::of(int32_t character, std::string_view
   Tokens tokens;
   tokenizer_.tokenize(between, FTS5_TOKENIZE_DOCUMENT, tokens);
   const std::vector<std::string>& cut = tokens.cut;
-  const auto pastAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
   if (cut.size() == 2 && cut[0] == "a" && cut[1] == "b") {
     if (!separator_.empty()) folded = {true, separator_};
   } else if (cut.size() == 1 && cut[0].size() >= 2 && cut[0].front() == 'a' &&

@@ -5,8 +5,9 @@
 // Each phrase is read once, rarest first, as its rows and the instances in
 // each (an auxiliary function of ours counts them, through FTS5's own
 // interface); a prefix that begins no other term is read as that term whole,
-// the same rows streamed (lone_terms). That gives bm25's every input but the row's size in tokens:
-// the phrase's row count (its idf) and its frequency in each row. A row's
+// the same rows streamed (lone_terms). That gives bm25's every input but the
+// row's size in tokens: the phrase's row count (its idf) and its frequency in
+// each row. A row's
 // size only lowers its score, so the score with the smallest size the row
 // could have is an upper bound; rows are taken best bound first, their
 // exact score computed from the size FTS5 keeps for them (the phrases a row

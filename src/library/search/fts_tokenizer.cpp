@@ -41,21 +41,20 @@ std::optional<FtsTokenizer> FtsTokenizer::create(sqlite::Connection& connection,
 }
 
 std::bitset<128> FtsTokenizer::classBytes() const {
-  struct Any final : Sink {
-    bool found = false;
-    bool token(std::string_view /*token*/, int /*start*/, int /*end*/) override {
-      found = true;
-      return false;
+  // Every ASCII byte in one text, byte b at offset b: the tokens cut from it
+  // cover exactly the bytes kept inside tokens.
+  struct Covered final : Sink {
+    std::bitset<128> inside;
+    bool token(std::string_view /*token*/, int start, int end) override {
+      for (int at = start; at < end; ++at) inside[static_cast<size_t>(at)] = true;
+      return true;
     }
   };
-  std::bitset<128> inside;
-  for (size_t byte = 0; byte < inside.size(); ++byte) {
-    const char alone = static_cast<char>(byte);
-    Any any;
-    tokenize(std::string_view(&alone, 1), FTS5_TOKENIZE_DOCUMENT, any);
-    inside[byte] = any.found;
-  }
-  return inside;
+  std::string every(128, '\0');
+  for (size_t byte = 0; byte < every.size(); ++byte) every[byte] = static_cast<char>(byte);
+  Covered covered;
+  tokenize(every, FTS5_TOKENIZE_DOCUMENT, covered);
+  return covered.inside;
 }
 
 void FtsTokenizer::tokenize(std::string_view text, int flags, Sink& sink) const {

@@ -42,9 +42,10 @@ class FtsTokenizer {
   bool tokensAreRuns() const { return runs_; }
 
   // Which ASCII bytes it keeps inside tokens; the others separate them. Told
-  // by cutting each byte alone: these tokenizers class a byte by itself,
-  // never by its neighbours, so a token of ASCII text starts at the text's
-  // start or after a byte not in the set. Empty where tokens are not runs.
+  // by cutting every byte in one text: these tokenizers class a byte by
+  // itself, never by its neighbours, so a token of ASCII text starts at the
+  // text's start or after a byte not in the set. Empty where tokens are not
+  // runs.
   const std::bitset<128>& asciiTokenBytes() const { return tokenBytes_; }
 
  private:

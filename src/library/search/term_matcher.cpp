@@ -4,16 +4,9 @@
 #include <bit>
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace parlino {
-
-namespace {
-
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
 
 bool mayHoldAll(const std::array<std::string_view, 2>& texts, std::span<const SearchTerm> terms,
                 uint32_t wanted, AsciiFolding& folding, std::array<std::string, 2>& folded) {
